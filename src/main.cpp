@@ -1,0 +1,25 @@
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include "delay.hpp"
+#include "dialogue.hpp"
+#include "elapsed_clock.hpp"
+
+int main() {
+#ifdef SIGPIPE
+    // A reader that goes away makes a write fail, not end the run: it still exits 0.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+
+    // Pauses follow elapsed time from here, not processor time.
+    auto const start = std::chrono::steady_clock::now();
+    installer::clock_reader const clock = [start] { return installer::elapsed_milliseconds(start); };
+
+    installer::run_dialogue(
+        std::cin, std::cout, [&clock](double seconds) { return installer::wait(seconds, clock); },
+        // Never seeded: every run draws the platform's first value.
+        [] { return std::rand(); });
+    return 0;
+}
