@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Usage: pace.sh PREPARATION_SECONDS -- COMMAND...
+# Usage: pace.sh [--load] PREPARATION_SECONDS -- COMMAND...
 # Answers 10 and n and times each line as it comes through the pipe: the
 # preparation pause must separate the preparing line from the confirmation
 # question, and the closing pause of 2 seconds must separate the last line from
 # the exit. That a gap can be timed at all shows each line is out before its pause.
+# With --load every core is kept busy by two other processes meanwhile: the pauses
+# follow the wall clock, so they must not stretch (on processor time they would double).
 set -u
+load=0
+if [ "$1" = --load ]; then
+  load=1
+  shift
+fi
 preparation=$1
 shift 2
 export LC_ALL=C
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+hogs=()
+trap 'kill "${hogs[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 mkfifo "$work/out"
+
+if [ "$load" = 1 ]; then
+  for _ in $(seq $(($(nproc) * 2))); do
+    sh -c 'while :; do :; done' &
+    hogs+=($!)
+  done
+fi
 
 now_us() { local t=${EPOCHREALTIME/./}; echo $((10#$t)); }
 
@@ -30,11 +45,12 @@ if [ "$status" -ne 0 ] || [ "${#stamps[@]}" -ne 4 ]; then
   exit 1
 fi
 
-# Pauses are whole seconds; the slack covers process start-up and scheduling.
+# Pauses are whole seconds; the slack covers the scheduling of this reader, and
+# stays well short of the second that tells one platform's preparation pause from another's.
 check() {
   local what=$1 gap_us=$2 seconds=$3
   printf '%s: %d.%03d s, expected %s s\n' "$what" $((gap_us / 1000000)) $((gap_us / 1000 % 1000)) "$seconds"
-  if [ "$gap_us" -lt $((seconds * 1000000 - 20000)) ] || [ "$gap_us" -gt $((seconds * 1000000 + 600000)) ]; then
+  if [ "$gap_us" -lt $((seconds * 1000000 - 250000)) ] || [ "$gap_us" -gt $((seconds * 1000000 + 800000)) ]; then
     echo "  out of range"
     return 1
   fi
