@@ -5,6 +5,7 @@
 # ending in LINE_END: lf, or crlf for the Windows text mode), nothing on
 # standard error, and exits with status 0.
 set -u
+. "$(dirname "$0")/clean_exit.sh"
 fixtures=$1 name=$2 line_end=$3
 shift 4
 
@@ -20,16 +21,7 @@ fi
 cat "$fixtures/$name.in" | timeout 120 "$@" 2>"$work/stderr" | cat >"$work/stdout"
 status=${PIPESTATUS[1]}
 
-failed=0
-if [ "$status" -ne 0 ]; then
-  echo "exit status $status, expected 0"
-  failed=1
-fi
-if [ -s "$work/stderr" ]; then
-  echo "standard error was not empty:"
-  cat "$work/stderr"
-  failed=1
-fi
+expect_clean_exit "$status" "$work/stderr"
 if ! cmp -s "$work/expected" "$work/stdout"; then
   echo "standard output differs from $name.out (expected, then actual):"
   diff <(od -c "$work/expected") <(od -c "$work/stdout") | head -40
