@@ -56,8 +56,9 @@ void converse(std::istream& in, std::ostream& out, const pause_fn& pause, const 
     }
 
     out << "preparing to install " << count << " virus(es)..." << std::endl;
-    // Between half the count and one less than it, in whole seconds.
-    double delay = pause((draw() % count + count) / 2);
+    // Whole seconds, from half the count (rounded down) to one less than it.
+    std::int32_t const preparation = (draw() % count + count) / 2;
+    double delay = pause(preparation);
 
     while (tries < max_tries) {
         out << "Are you sure you want to install " << count << " virus(es)? (yes or no)" << std::endl;

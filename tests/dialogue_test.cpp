@@ -142,21 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                       times(11, {ask, too_many}) + lines{refusal}, {2.0}}),
     [](const testing::TestParamInfo<dialogue_case>& param) { return std::string(param.param.name); });
 
-class PreparationPause : public testing::TestWithParam<std::vector<int>> {};
+struct preparation_case {
+    int count;
+    int drawn;
+    double seconds;
+};
 
-// The pause lasts (draw mod count + count) / 2 whole seconds.
+class PreparationPause : public testing::TestWithParam<preparation_case> {};
+
+// The pause lasts (draw mod count + count) / 2 whole seconds: from half the count to one less.
 TEST_P(PreparationPause, FollowsTheDraw) {
-    int const count = GetParam()[0];
-    int const drawn = GetParam()[1];
-    run_result const r = run(std::to_string(count) + " n", drawn);
+    const auto& c = GetParam();
+    run_result const r = run(std::to_string(c.count) + " n", c.drawn);
     ASSERT_EQ(r.pauses.size(), 2u);
-    EXPECT_EQ(r.pauses[0], GetParam()[2]);
+    EXPECT_EQ(r.pauses[0], c.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(CountDrawSeconds, PreparationPause,
-                         testing::Values(std::vector<int>{1, 12345, 0}, std::vector<int>{2, 7, 1},
-                                         std::vector<int>{10, 0, 5}, std::vector<int>{10, 9, 9},
-                                         std::vector<int>{10, 41, 5}, std::vector<int>{10, 1804289383, 6}));
+                         testing::Values(preparation_case{1, 12345, 0}, preparation_case{2, 7, 1},
+                                         preparation_case{10, 0, 5}, preparation_case{10, 9, 9},
+                                         preparation_case{10, 41, 5}, preparation_case{10, 1804289383, 6}));
 
 TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
     // Unseeded, the Windows C runtime first gives 41 and glibc 1804289383.
