@@ -3,6 +3,7 @@
 set(VIRUS_INSTALLER_SANITIZERS "" CACHE STRING "Sanitizers to build with, for example address;undefined")
 
 add_library(installer_options INTERFACE)
+target_compile_features(installer_options INTERFACE cxx_std_20)
 if(MSVC)
   target_compile_options(installer_options INTERFACE /W4 /permissive-)
 else()

@@ -27,5 +27,6 @@ if [ ! -f "$prefix/.booted" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# Again for every program: a server stopped by --stop comes back the same way.
 wineserver -p </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
