@@ -13,6 +13,11 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 
+    // The standard streams get buffers of their own instead of passing every piece
+    // to C stdio, so each line leaves in one write when it is flushed. The Windows
+    // C runtime leaves a console stream unbuffered and would write it piecemeal.
+    std::ios::sync_with_stdio(false);
+
     // Pauses follow elapsed time from here, not processor time.
     auto const start = std::chrono::steady_clock::now();
     installer::clock_reader const clock = [start] { return installer::elapsed_milliseconds(start); };
