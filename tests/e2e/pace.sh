@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Usage: pace.sh [--load] PREPARATION_SECONDS -- COMMAND...
-# Answers 10 and n and times each line as it comes through the pipe: the
-# preparation pause must separate the preparing line from the confirmation
-# question, and the closing pause of 2 seconds must separate the last line from
-# the exit. That a gap can be timed at all shows each line is out before its pause.
+# Usage: pace.sh [--load] PREPARATION_SECONDS ANSWERS -- COMMAND...
+# Holds a dialogue with COMMAND through pipes, as a person at a console would: each
+# word of ANSWERS is given only once a question has arrived, and when they run out
+# the input is closed. Every line is timed as it arrives, and each must be out
+# before the pause that follows it, not together with a later line or at the exit:
+#   - the preparing line, PREPARATION_SECONDS before the next line;
+#   - the installing and step lines, at least the shortest installation pause before
+#     the next one (the last step line is followed by the success line at once);
+#   - the closing line (success, goodbye or refusal), 2 seconds before the exit.
+# A question held back would never be answered, and the dialogue would stall.
 # With --load every core is kept busy by two other processes meanwhile: the pauses
 # follow the wall clock, so they must not stretch (on processor time they would double).
 set -u
@@ -13,13 +18,13 @@ if [ "$1" = --load ]; then
   shift
 fi
 preparation=$1
-shift 2
+read -r -a answers <<<"$2"
+shift 3
 export LC_ALL=C
 
 work=$(mktemp -d)
 hogs=()
 trap 'kill "${hogs[@]}" 2>/dev/null; rm -rf "$work"' EXIT
-mkfifo "$work/out"
 
 if [ "$load" = 1 ]; then
   for _ in $(seq $(($(nproc) * 2))); do
@@ -30,32 +35,68 @@ fi
 
 now_us() { local t=${EPOCHREALTIME/./}; echo $((10#$t)); }
 
-printf '10\nn\n' | "$@" >"$work/out" 2>/dev/null &
+mkfifo "$work/in" "$work/out"
+"$@" <"$work/in" >"$work/out" 2>"$work/stderr" &
 pid=$!
-stamps=()
-while IFS= read -r line; do
+exec {to}>"$work/in" {from}<"$work/out"
+lines=() stamps=() given=0
+started=$(now_us)
+[ "${#answers[@]}" -gt 0 ] || exec {to}>&-
+# Longer than any pause, so a silence this long means a line held back.
+while IFS= read -r -t 20 -u "$from" line; do
   stamps+=("$(now_us)")
-done <"$work/out"
+  line=${line%$'\r'}
+  lines+=("$line")
+  case $line in
+    *"(answer using digits)" | *"(yes or no)")
+      if [ "$given" -lt "${#answers[@]}" ]; then
+        printf '%s\n' "${answers[given]}" >&"$to"
+        given=$((given + 1))
+        [ "$given" -lt "${#answers[@]}" ] || exec {to}>&-
+      fi
+      ;;
+  esac
+done
+read_status=$?
+if [ "$read_status" -gt 128 ]; then
+  echo "no line for 20 s after: ${lines[-1]-nothing}; a line was held back"
+  kill "$pid" 2>/dev/null
+  exit 1
+fi
 wait "$pid"
 status=$?
 ended=$(now_us)
 
-if [ "$status" -ne 0 ] || [ "${#stamps[@]}" -ne 4 ]; then
-  echo "expected 4 lines and status 0, got ${#stamps[@]} lines and status $status"
-  exit 1
+failed=0
+if [ "$status" -ne 0 ] || [ -s "$work/stderr" ]; then
+  echo "exit status $status (expected 0), standard error: $(head -c 500 "$work/stderr")"
+  failed=1
 fi
 
-# Pauses are whole seconds; the slack covers the scheduling of this reader, and
-# stays well short of the second that tells one platform's preparation pause from another's.
-check() {
-  local what=$1 gap_us=$2 seconds=$3
-  printf '%s: %d.%03d s, expected %s s\n' "$what" $((gap_us / 1000000)) $((gap_us / 1000 % 1000)) "$seconds"
-  if [ "$gap_us" -lt $((seconds * 1000000 - 250000)) ] || [ "$gap_us" -gt $((seconds * 1000000 + 800000)) ]; then
-    echo "  out of range"
-    return 1
+# Gaps in microseconds; the slack covers the scheduling of this reader.
+stamps+=("$ended")
+lines+=("(exit)")
+for ((i = 0; i < ${#lines[@]} - 1; i++)); do
+  line=${lines[i]} next=${lines[i + 1]}
+  gap=$((stamps[i + 1] - stamps[i]))
+  min='' max=''
+  case $line in
+    "preparing to install "*) min=$((preparation * 1000000 - 250000)) max=$((preparation * 1000000 + 800000)) ;;
+    "installing first virus..." | "installation complete")
+      # A chained pause lasts from 0.6 to 5.3 s, 9 s after a preparation pause of 0 s.
+      [ "$next" = "Success!" ] || min=400000
+      ;;
+    "Success!" | "Have a nice day!" | "only 10 invalid inputs are allowed") min=1750000 max=2800000 ;;
+  esac
+  verdict=ok
+  if [ -n "$min" ] && [ "$gap" -lt "$min" ]; then
+    verdict="too soon: it came out only with what follows"
+    failed=1
+  elif [ -n "$max" ] && [ "$gap" -gt "$max" ]; then
+    verdict="too long"
+    failed=1
   fi
-}
-ok=0
-check "preparation pause" $((stamps[2] - stamps[1])) "$preparation" || ok=1
-check "closing pause" $((ended - stamps[3])) 2 || ok=1
-exit "$ok"
+  printf '%6d ms  %-60s  then %d.%03d s  %s\n' $(((stamps[i] - started) / 1000)) "$line" \
+    $((gap / 1000000)) $((gap / 1000 % 1000)) "$verdict"
+done
+exit "$failed"
