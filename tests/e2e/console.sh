@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Usage: console.sh CASE CONSOLE -- COMMAND...
+# Types at COMMAND as a person would, in a terminal of a tmux server of its own, and
+# reads the screen back:
+#   whole-run      2, then yes: every line and both answers on the screen, status 0
+#   type-ahead     no, typed during the preparation pause, answers the confirmation
+#   end-of-input   end of input at the count question (Ctrl-D; Ctrl-Z then Enter on
+#                  Windows): eleven questions, then the refusal
+#   interrupt      Ctrl-C during a pause ends the program at once, and the shell it was
+#                  started from gets the terminal back as it was
+# CONSOLE is terminal (a Linux terminal) or windows (Wine's Windows console, which echoes
+# typed-ahead answers only when they are read and must write each line in one write).
+set -u
+case_name=$1 console=$2
+shift 3
+export LC_ALL=C
+
+work=$(mktemp -d)
+tm() { tmux -S "$work/tmux" -f "$work/tmux.conf" "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+printf 'set -g remain-on-exit on\n' >"$work/tmux.conf"
+
+ask='how many viruses do you want? (answer using digits)'
+confirm() { echo "Are you sure you want to install $1 virus(es)? (yes or no)"; }
+
+# The screen, with what has scrolled off it (tmux scrolls a line away when the program
+# ends), but without the trailing blank lines and the note under a dead pane.
+screen() { tm capture-pane -p -S - -t console | sed '/^Pane is dead/d' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+fail() {
+  echo "$1; the screen:"
+  screen | sed 's/^/  | /'
+  exit 1
+}
+# Waits up to SECONDS for a screen line matching the extended regular expression.
+wait_for() {
+  local pattern=$1 seconds=${2:-30} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    screen | grep -q -E -- "$pattern" && return 0
+    sleep 0.05
+  done
+  fail "nothing matched /$pattern/ within $seconds s"
+}
+# Waits for the pane's program to end, and checks its exit status.
+expect_status_0() {
+  local i status
+  for ((i = 0; i < 600; i++)); do
+    if [ "$(tm display -p -t console '#{pane_dead}')" = 1 ]; then
+      status=$(tm display -p -t console '#{pane_dead_status}')
+      [ "$status" = 0 ] || fail "exit status $status, expected 0"
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "the program did not end within 30 s"
+}
+expect_screen() {
+  local expected=$1
+  if [ "$(screen)" != "$expected" ]; then
+    echo "the screen differs (expected, then actual):"
+    diff <(echo "$expected") <(screen)
+    exit 1
+  fi
+}
+# Wine's console frames every write it passes on in cursor hide and show sequences;
+# prints the text of each frame on a line of its own.
+console_writes() {
+  tr -d '\r\n' <"$work/raw" | sed 's/\x1b\[?25h/\n/g' | sed -n 's/^.*\x1b\[?25l//p'
+}
+
+# The first start under Wine boots its prefix, which takes a while.
+startup=120
+start() { tm new-session -d -s console -x 100 -y 40 "$(printf '%q ' "$@")"; }
+# Starts COMMAND with all that it writes to the terminal recorded, byte for byte: it
+# waits on a named pipe until the recording is in place.
+start_recorded() {
+  mkfifo "$work/go"
+  start sh -c 'read -r _ <"$0" && exec "$@"' "$work/go" "$@"
+  tm pipe-pane -t console -o "cat >>'$work/raw'"
+  echo go >"$work/go"
+}
+
+case $case_name in
+  whole-run)
+    start_recorded "$@"
+    wait_for '^how many' "$startup"
+    tm send-keys -t console 2 Enter
+    wait_for '^Are you sure'
+    tm send-keys -t console yes Enter
+    expect_status_0
+    expected=$(printf '%s\n' "$ask" 2 "preparing to install 2 virus(es)..." "$(confirm 2)" yes \
+      "installing first virus..." "installation complete" "installation complete" "Success!")
+    expect_screen "$expected"
+    if [ "$console" = windows ]; then
+      # Each line the program writes, and each answer the console echoes, is one write.
+      writes=$(console_writes)
+      if [ "$writes" != "$expected" ]; then
+        echo "the console got $(echo "$writes" | wc -l) writes, expected one per line (expected, then actual):"
+        diff <(echo "$expected") <(echo "$writes") | head -40
+        exit 1
+      fi
+    fi
+    ;;
+
+  type-ahead)
+    # Three viruses: the preparation pause is 2 s on both platforms.
+    start "$@"
+    wait_for '^how many' "$startup"
+    tm send-keys -t console 3 Enter
+    wait_for '^preparing to install 3'
+    tm send-keys -t console no Enter
+    if screen | grep -q '^Are you sure'; then
+      fail "the confirmation question was already out: the answer was not typed ahead"
+    fi
+    expect_status_0
+    if [ "$console" = windows ]; then
+      # The console echoes what was typed when the program reads it.
+      expect_screen "$(printf '%s\n' "$ask" 3 "preparing to install 3 virus(es)..." "$(confirm 3)" no "Have a nice day!")"
+    else
+      # The terminal echoes it as it is typed.
+      expect_screen "$(printf '%s\n' "$ask" 3 "preparing to install 3 virus(es)..." no "$(confirm 3)" "Have a nice day!")"
+    fi
+    ;;
+
+  end-of-input)
+    start "$@"
+    wait_for '^how many' "$startup"
+    if [ "$console" = windows ]; then
+      tm send-keys -t console C-z Enter
+    else
+      tm send-keys -t console C-d
+    fi
+    expect_status_0
+    expect_screen "$(for _ in $(seq 11); do echo "$ask"; done; echo "only 10 invalid inputs are allowed")"
+    ;;
+
+  interrupt)
+    # Started from a shell, as a person would; ten viruses make the preparation pause 5 s or more.
+    tm new-session -d -s console -x 100 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
+    wait_for '^\$ ?$'
+    tm send-keys -t console -l "clear; $(printf '%q ' "$@")"
+    tm send-keys -t console Enter
+    wait_for '^how many' "$startup"
+    tm send-keys -t console 10 Enter
+    wait_for '^preparing to install 10'
+    tm send-keys -t console C-c
+    # Back at the prompt well before the pause would have ended.
+    wait_for '^\$ ?$' 3
+    if screen | grep -q '^Are you sure'; then
+      fail "the dialogue went on after Ctrl-C"
+    fi
+    # The terminal is as the shell left it: lines edited and echoed, Ctrl-C a signal.
+    tm send-keys -t console -l "stty -a >'$work/stty'"
+    tm send-keys -t console Enter
+    for ((i = 0; i < 100; i++)); do
+      [ -s "$work/stty" ] && break
+      sleep 0.05
+    done
+    [ -s "$work/stty" ] || fail "the shell did not run a typed command"
+    for flag in icanon echo isig icrnl opost onlcr; do
+      if ! grep -q -E -- "(^| )$flag( |$)" "$work/stty"; then
+        echo "the terminal was left with $flag off:"
+        cat "$work/stty"
+        exit 1
+      fi
+    done
+    ;;
+
+  *)
+    echo "unknown case: $case_name"
+    exit 2
+    ;;
+esac
+echo "$case_name: passed"
