@@ -17,3 +17,32 @@ if(VIRUS_INSTALLER_SANITIZERS)
     -fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(installer_options INTERFACE -fsanitize=${sanitizers})
 endif()
+
+# Hardening after the OpenSSF compiler options guide, for every target but
+# sanitized ones (the sanitizers bring their own checks, and fortification gets
+# in their way). Fortification needs an optimized build.
+option(VIRUS_INSTALLER_HARDENING "Build with the compiler's and linker's hardening options" ON)
+if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
+  # The compiler records its code-generation options in the binary, where the
+  # release checks read them back.
+  target_compile_options(installer_options INTERFACE -fstack-protector-strong -frecord-gcc-switches)
+  # At link time too: where the C library has no stack protector, it brings libssp in.
+  target_link_options(installer_options INTERFACE -fstack-protector-strong)
+  target_compile_definitions(installer_options INTERFACE _GLIBCXX_ASSERTIONS)
+  if(WIN32)
+    # Address space layout randomisation with 64-bit entropy and a
+    # non-executable data area; the stack protector links libssp in.
+    target_link_options(installer_options INTERFACE
+      -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+  else()
+    target_compile_options(installer_options INTERFACE
+      -fstack-clash-protection -fcf-protection=full
+      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+    target_link_options(installer_options INTERFACE
+      -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+  endif()
+endif()
+if(WIN32)
+  # No link time in the executable's header, so the same sources give the same bytes.
+  target_link_options(installer_options INTERFACE -Wl,--no-insert-timestamp)
+endif()

@@ -21,8 +21,9 @@ if [ ! -f "$prefix/.booted" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.booted" ]; then
-      wineserver -p </dev/null >/dev/null 2>&1 || true
-      wineboot -i </dev/null >/dev/null 2>&1
+      # Without the lock: the server and the helpers it starts outlive this boot.
+      wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+      wineboot -i </dev/null >/dev/null 2>&1 9>&-
       touch "$prefix/.booted"
     fi
   ) 9>"$prefix.lock"

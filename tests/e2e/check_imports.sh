@@ -13,7 +13,7 @@ echo "imports:" $dlls
 status=0
 for dll in $dlls; do
   case "${dll,,}" in
-    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll | api-ms-win-core-*.dll) ;;
+    kernel32.dll | advapi32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll | api-ms-win-core-*.dll) ;;
     *) echo "not a system DLL: $dll"; status=1 ;;
   esac
 done
