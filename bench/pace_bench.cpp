@@ -56,8 +56,8 @@ void pause_error() {
         int runs;
     };
     std::printf("pause error against steady_clock (measured minus asked), in ms:\n");
-    for (auto [seconds, runs] : {length{0.001, 200}, length{0.01, 50}, length{0.1, 20}, length{0.5, 6},
-                                 length{1.0, 4}, length{2.0, 3}}) {
+    for (auto [seconds, runs] :
+         {length{0.001, 200}, length{0.01, 50}, length{0.1, 20}, length{0.5, 6}, length{1.0, 4}, length{2.0, 3}}) {
         std::vector<double> errors;
         for (int i = 0; i < runs; ++i) {
             // Start at a different point of the clock's millisecond each time, as
@@ -135,8 +135,8 @@ void first_line(const char* installer_path, const char* trivial_path) {
         installer_ms.push_back(run(installer_path, "", false).first_byte_ms);
         trivial_ms.push_back(run(trivial_path, "", false).first_byte_ms);
     }
-    std::printf("time to the first line, median of %d starts: virus-installer %.3f ms, trivial program %.3f ms\n",
-                runs, median(installer_ms), median(trivial_ms));
+    std::printf("time to the first line, median of %d starts: virus-installer %.3f ms, trivial program %.3f ms\n", runs,
+                median(installer_ms), median(trivial_ms));
 
     long const installer_kib = run(installer_path, "1 n\n", true).peak_kib;
     long const trivial_kib = run(trivial_path, "", true).peak_kib;

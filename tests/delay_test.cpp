@@ -69,8 +69,7 @@ TEST_P(DelayWithoutPasses, ReturnsTheStartValueAfterOnePoll) {
     EXPECT_EQ(fake.reads, 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ShortLengths, DelayWithoutPasses,
-                         testing::Values(0.0, 0.0009, -1.0, -1e12, std::nan("")));
+INSTANTIATE_TEST_SUITE_P(ShortLengths, DelayWithoutPasses, testing::Values(0.0, 0.0009, -1.0, -1e12, std::nan("")));
 
 TEST(Delay, TruncatesTheLengthToWholeMilliseconds) {
     // 1.5 ms is 1 ms: the reading one past the start ends it, the start reading does not.
@@ -88,8 +87,7 @@ TEST(Delay, ClampsADeadlineBeyondTheClockRange) {
 
 TEST(Delay, LastsAtLeastItsLengthOnTheRealClock) {
     auto const start = std::chrono::steady_clock::now();
-    double const value =
-        installer::wait(0.05, [start] { return installer::elapsed_milliseconds(start); });
+    double const value = installer::wait(0.05, [start] { return installer::elapsed_milliseconds(start); });
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     EXPECT_GE(value, 0.59);  // rounding drifts the bounds a little over millions of passes
     EXPECT_LE(value, 5.31);
