@@ -10,7 +10,7 @@
 int main() {
 #ifdef SIGPIPE
     // A reader that goes away makes a write fail, not end the run: it still exits 0.
-    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);  // NOLINT(cert-err33-c): if it fails, a gone reader just ends the run
 #endif
 
     // The standard streams get buffers of their own instead of passing every piece
@@ -25,6 +25,7 @@ int main() {
     installer::run_dialogue(
         std::cin, std::cout, [&clock](double seconds) { return installer::wait(seconds, clock); },
         // Never seeded: every run draws the platform's first value.
+        // NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): unseeded on purpose, one thread
         [] { return std::rand(); });
     return 0;
 }

@@ -66,7 +66,7 @@ class DelayWithoutPasses : public testing::TestWithParam<double> {};
 TEST_P(DelayWithoutPasses, ReturnsTheStartValueAfterOnePoll) {
     scripted_clock fake{{500, 500}};
     EXPECT_EQ(wait_on(GetParam(), fake), 9.0);
-    EXPECT_EQ(fake.reads, 2u);
+    EXPECT_EQ(fake.reads, 2U);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShortLengths, DelayWithoutPasses, testing::Values(0.0, 0.0009, -1.0, -1e12, std::nan("")));
@@ -75,14 +75,14 @@ TEST(Delay, TruncatesTheLengthToWholeMilliseconds) {
     // 1.5 ms is 1 ms: the reading one past the start ends it, the start reading does not.
     scripted_clock fake{{100, 100, 100, 101}};
     EXPECT_NEAR(wait_on(0.0015, fake), 4.1, 1e-9);
-    EXPECT_EQ(fake.reads, 4u);
+    EXPECT_EQ(fake.reads, 4U);
 }
 
 TEST(Delay, ClampsADeadlineBeyondTheClockRange) {
     // Unclamped, the deadline would wrap below the start and the pause would end at once.
     scripted_clock fake{{clock_max - 10, clock_max - 10, clock_max}};
     EXPECT_NEAR(wait_on(1e12, fake), 6.55, 1e-9);
-    EXPECT_EQ(fake.reads, 3u);
+    EXPECT_EQ(fake.reads, 3U);
 }
 
 TEST(Delay, LastsAtLeastItsLengthOnTheRealClock) {

@@ -175,7 +175,7 @@ class PreparationPause : public testing::TestWithParam<preparation_case> {};
 TEST_P(PreparationPause, FollowsTheDraw) {
     const auto& c = GetParam();
     run_result const r = run(std::to_string(c.count) + " n", c.drawn);
-    ASSERT_EQ(r.pauses.size(), 2u);
+    ASSERT_EQ(r.pauses.size(), 2U);
     EXPECT_EQ(r.pauses[0], c.seconds);
 }
 
@@ -200,7 +200,7 @@ TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
             pauses.push_back(seconds);
             return 9.0;
         },
-        [] { return std::rand(); });
+        [] { return std::rand(); });  // NOLINT(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): the value tested
     EXPECT_EQ(pauses, (std::vector<double>{expected, 2.0}));
 }
 

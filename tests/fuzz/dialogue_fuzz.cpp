@@ -3,8 +3,8 @@
 // lines, in an order it allows, with the refusal exactly at the eleventh
 // invalid answer over both questions, and pauses that chain.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@ constexpr int max_invalid = 11;  // the eleventh invalid answer ends the dialogu
 
 void require(bool ok, const char* what) {
     if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
+        std::cerr << "broken: " << what << std::endl;
         std::abort();
     }
 }
@@ -64,12 +64,14 @@ struct transcript {
         return lines[next++];
     }
     void expect(const std::string& line, const char* what) { require(take() == line, what); }
-    void expect_end() { require(next == lines.size(), "lines after the last one"); }
+    void expect_end() const { require(next == lines.size(), "lines after the last one"); }
 };
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the oracle walks the dialogue in order
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands the input over as bytes
     std::string const input(reinterpret_cast<const char*>(data), size);
     int const drawn = static_cast<int>(size * 7919 % 32768);
 
@@ -144,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string const n = std::to_string(count);
     t.expect("preparing to install " + n + " virus(es)...", "the preparing line");
     require(draws == 1, "one draw for a valid count");
-    require(!asked.empty() && asked[0] == static_cast<double>((drawn % count + count) / 2), "the preparation pause");
+    // Whole seconds, as the dialogue computes them.
+    long long const preparation = (drawn % count + count) / 2;
+    require(!asked.empty() && asked[0] == static_cast<double>(preparation), "the preparation pause");
 
     std::string word;
     for (;;) {
