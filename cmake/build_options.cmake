@@ -37,10 +37,18 @@ if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
   else()
     target_compile_options(installer_options INTERFACE
       -fstack-clash-protection -fcf-protection=full
-      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
+      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>)
     target_link_options(installer_options INTERFACE
       -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
   endif()
+endif()
+# Optimized builds record no folder of this machine (in file names the code
+# carries, or debug information), so a build elsewhere gives the same bytes.
+if(NOT MSVC)
+  target_compile_options(installer_options INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
+    $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
 endif()
 if(WIN32)
   # No link time in the executable's header, so the same sources give the same bytes.
