@@ -148,6 +148,17 @@ case $case_name in
     if screen | grep -q '^Are you sure'; then
       fail "the dialogue went on after Ctrl-C"
     fi
+    if [ "$console" = windows ]; then
+      # Wine's console host lingers on the terminal a moment after the program, and
+      # may give the terminal modes back only as it leaves, after the shell has taken
+      # them for its prompt: wait for it to go, and start on a fresh prompt.
+      tty=$(tm display -p -t console '#{pane_tty}')
+      for ((i = 0; i < 600; i++)); do
+        ps -t "${tty#/dev/}" -o comm= | grep -q '^conhost' || break
+        sleep 0.05
+      done
+      tm send-keys -t console Enter
+    fi
     # The terminal is as the shell left it: lines edited and echoed, Ctrl-C a signal.
     tm send-keys -t console -l "stty -a >'$work/stty'"
     tm send-keys -t console Enter
@@ -160,6 +171,7 @@ case $case_name in
       if ! grep -q -E -- "(^| )$flag( |$)" "$work/stty"; then
         echo "the terminal was left with $flag off:"
         cat "$work/stty"
+        echo "processes on the terminal: $(ps -t "$(tm display -p -t console '#{pane_tty}' | sed 's|^/dev/||')" -o comm= | tr '\n' ' ')"
         exit 1
       fi
     done
