@@ -24,8 +24,7 @@ int main() {
 
     installer::run_dialogue(
         std::cin, std::cout, [&clock](double seconds) { return installer::wait(seconds, clock); },
-        // Never seeded: every run draws the platform's first value.
-        // NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): unseeded on purpose, one thread
-        [] { return std::rand(); });
+        // Never seeded: every run draws the platform's first value. The program has one thread.
+        [] { return std::rand(); });  // NOLINT(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): unseeded on purpose
     return 0;
 }
