@@ -71,7 +71,7 @@ if(VIRUS_INSTALLER_COVERAGE)
             --txt - --branches --print-summary
             --html-details ${PROJECT_BINARY_DIR}/coverage/index.html
             ${PROJECT_BINARY_DIR}
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Coverage of src/; the report is in ${PROJECT_BINARY_DIR}/coverage/index.html"
     USES_TERMINAL VERBATIM)
 endif()
