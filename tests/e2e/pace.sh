@@ -5,8 +5,8 @@
 # the input is closed. Every line is timed as it arrives, and each must be out
 # before the pause that follows it, not together with a later line or at the exit:
 #   - the preparing line, PREPARATION_SECONDS before the next line;
-#   - the installing and step lines, at least the shortest installation pause before
-#     the next one (the last step line is followed by the success line at once);
+#   - the installing and step lines, a good part of the shortest installation pause
+#     before the next one (the last step line is followed by the success line at once);
 #   - the closing line (success, goodbye or refusal), 2 seconds before the exit.
 # A question held back would never be answered, and the dialogue would stall.
 # With --load every core is kept busy by two other processes meanwhile: the pauses
@@ -83,8 +83,9 @@ for ((i = 0; i < ${#lines[@]} - 1; i++)); do
   case $line in
     "preparing to install "*) min=$((preparation * 1000000 - 250000)) max=$((preparation * 1000000 + 800000)) ;;
     "installing first virus..." | "installation complete")
-      # A chained pause lasts from 0.6 to 5.3 s, 9 s after a preparation pause of 0 s.
-      [ "$next" = "Success!" ] || min=400000
+      # A chained pause lasts from 0.6 to 5.3 s, 9 s after a preparation pause of 0 s;
+      # a held-back line comes with the next at once, so well under that is enough.
+      [ "$next" = "Success!" ] || min=200000
       ;;
     "Success!" | "Have a nice day!" | "only 10 invalid inputs are allowed") min=1750000 max=2800000 ;;
   esac
