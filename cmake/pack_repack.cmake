@@ -2,8 +2,8 @@
 # some of an archive to the machine: the order of members follows the directory,
 # owners follow the builder, a zip stores local time, and a .deb's Installed-Size
 # counts directory sizes of the file system. The tools made for the job pack it
-# again in name order, owned by root, at the time of the last commit. Then the
-# package's line in SHA256SUMS, beside the packages, is written anew.
+# again in name order, owned by root, at the time of the last commit. Then
+# SHA256SUMS, beside the packages, is written anew.
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
 
 function(run)

@@ -56,7 +56,6 @@ A harmless joke for the console. It asks how many viruses to install (1 to
 separated by busy-wait pauses whose lengths chain from one to the next, and
 ends with Success!. Ten invalid answers are tolerated; the eleventh ends it
 with a refusal. It installs nothing: it only reads answers and writes lines.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # Read by the scripts below, inside CPack.
 set(CPACK_VIRUS_INSTALLER_EPOCH ${source_date_epoch})

@@ -14,6 +14,7 @@ fi
 linux=$(realpath "$1") windows=$(realpath "$2") prefix=$3
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
+wine_run=$here/../../cmake/wine-run.sh
 export LC_ALL=C
 
 work=$(mktemp -d)
@@ -56,7 +57,7 @@ done
 pids=()
 for input in "$e2e"/fixtures/*.in; do
   name=$(basename "$input" .in)
-  bash "$e2e/run_fixture.sh" "$e2e/fixtures" "$name" crlf -- "$here/../../cmake/wine-run.sh" "$prefix" "$exe" \
+  bash "$e2e/run_fixture.sh" "$e2e/fixtures" "$name" crlf -- "$wine_run" "$prefix" "$exe" \
     >"$work/$name.log" 2>&1 &
   pids+=("$!:$name")
 done
@@ -68,7 +69,7 @@ for entry in "${pids[@]}"; do
     fail "fixture ${entry#*:} under Wine"
   fi
 done
-"$here/../../cmake/wine-run.sh" "$prefix" --stop
+"$wine_run" "$prefix" --stop
 
 if [ "$install" = 1 ]; then
   step "apt-get install $(basename "$deb")"
