@@ -40,18 +40,25 @@ wait_for() {
   done
   fail "nothing matched /$pattern/ within $seconds s"
 }
-# Waits for the pane's program to end, and checks its exit status.
+# Waits for the pane's program to end, and checks its exit status. tmux marks the pane
+# dead when the terminal closes and learns the status when it reaps the program, in
+# either order. tmux 3.3a now and then misses the SIGCHLD of a program whose terminal
+# closed first and leaves it a zombie (1 run in 6 with 60 runs side by side); any child
+# of the server that ends later makes it reap them all, so a dead pane without a status
+# gets one from a `run-shell true`.
 expect_status_0() {
-  local i status
+  local i dead status signal
   for ((i = 0; i < 600; i++)); do
-    if [ "$(tm display -p -t console '#{pane_dead}')" = 1 ]; then
-      status=$(tm display -p -t console '#{pane_dead_status}')
+    IFS=: read -r dead status signal < <(tm display -p -t console '#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}')
+    if [ "$dead" = 1 ] && [ -n "$status$signal" ]; then
+      [ -z "$signal" ] || fail "ended by signal $signal, expected exit status 0"
       [ "$status" = 0 ] || fail "exit status $status, expected 0"
       return 0
     fi
+    [ "$dead" = 1 ] && tm run-shell true
     sleep 0.05
   done
-  fail "the program did not end within 30 s"
+  fail "the program did not end within 30 s (dead=$dead status=$status signal=$signal)"
 }
 expect_screen() {
   local expected=$1
