@@ -23,9 +23,7 @@ endif()
 # in their way). Fortification needs an optimized build.
 option(VIRUS_INSTALLER_HARDENING "Build with the compiler's and linker's hardening options" ON)
 if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
-  # The compiler records its code-generation options in the binary, where the
-  # release checks read them back.
-  target_compile_options(installer_options INTERFACE -fstack-protector-strong -frecord-gcc-switches)
+  target_compile_options(installer_options INTERFACE -fstack-protector-strong)
   # At link time too: where the C library has no stack protector, it brings libssp in.
   target_link_options(installer_options INTERFACE -fstack-protector-strong)
   target_compile_definitions(installer_options INTERFACE _GLIBCXX_ASSERTIONS)
@@ -35,7 +33,9 @@ if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
     target_link_options(installer_options INTERFACE
       -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
   else()
-    target_compile_options(installer_options INTERFACE
+    # The compiler records its code-generation options in the ELF binary, where the
+    # release checks read them back (a PE binary has no section for them).
+    target_compile_options(installer_options INTERFACE -frecord-gcc-switches
       -fstack-clash-protection -fcf-protection=full
       $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
       $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>)
