@@ -3,7 +3,8 @@
 # Runs COMMAND with FIXTURES/NAME.in on standard input and standard output a
 # pipe, and checks that it writes FIXTURES/NAME.out byte for byte (each line
 # ending in LINE_END: lf, or crlf for the Windows text mode), nothing on
-# standard error, and exits with status 0.
+# standard error, and exits with status 0. Where the Windows C runtime reads the
+# input otherwise, FIXTURES/NAME.windows.out holds what it writes there.
 set -u
 . "$(dirname "$0")/clean_exit.sh"
 fixtures=$1 name=$2 line_end=$3
@@ -12,10 +13,12 @@ shift 4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+expected=$fixtures/$name.out
 if [ "$line_end" = crlf ]; then
-  sed 's/$/\r/' "$fixtures/$name.out" >"$work/expected"
+  [ -e "$fixtures/$name.windows.out" ] && expected=$fixtures/$name.windows.out
+  sed 's/$/\r/' "$expected" >"$work/expected"
 else
-  cp "$fixtures/$name.out" "$work/expected"
+  cp "$expected" "$work/expected"
 fi
 
 cat "$fixtures/$name.in" | timeout 120 "$@" 2>"$work/stderr" | cat >"$work/stdout"
@@ -23,7 +26,7 @@ status=${PIPESTATUS[1]}
 
 expect_clean_exit "$status" "$work/stderr"
 if ! cmp -s "$work/expected" "$work/stdout"; then
-  echo "standard output differs from $name.out (expected, then actual):"
+  echo "standard output differs from $(basename "$expected") (expected, then actual):"
   diff <(od -c "$work/expected") <(od -c "$work/stdout") | head -40
   failed=1
 fi
