@@ -1,7 +1,14 @@
 # Run by CPack on the files staged for each package, before it packs them: strips
-# the program and gives every file the same modes and time on every machine.
+# the program, puts the licence in the tarball, and gives every file the same
+# modes and time on every machine.
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
+
+# Other distributions look for LICENSE; a Debian package keeps its licence in its
+# copyright file alone. CPack names the generator it is running here.
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  file(COPY_FILE ${CPACK_VIRUS_INSTALLER_LICENSE} ${staged}/${CPACK_VIRUS_INSTALLER_DOCDIR}/LICENSE)
+endif()
 
 file(GLOB_RECURSE programs "${staged}/${CPACK_VIRUS_INSTALLER_PROGRAM}")
 foreach(program IN LISTS programs)

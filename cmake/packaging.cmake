@@ -34,9 +34,13 @@ endfunction()
 
 if(WIN32)
   # Beside the executable, with the line ends Windows' Notepad of old expects.
+  # The executable is linked statically, so the notices of the code that came
+  # with the toolchain go with it.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  configure_file(packaging/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+    ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
 else()
   configure_file(doc/virus-installer.1.in virus-installer.1 @ONLY)
   add_gzipped_file(man-page ${PROJECT_BINARY_DIR}/virus-installer.1 ${PROJECT_BINARY_DIR}/virus-installer.1.gz)
@@ -61,6 +65,8 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_VIRUS_INSTALLER_EPOCH ${source_date_epoch})
 set(CPACK_VIRUS_INSTALLER_PROGRAM virus-installer${CMAKE_EXECUTABLE_SUFFIX})
 set(CPACK_VIRUS_INSTALLER_STRIP ${CMAKE_STRIP})
+set(CPACK_VIRUS_INSTALLER_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_VIRUS_INSTALLER_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/pack_prepare.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/pack_repack.cmake)
 

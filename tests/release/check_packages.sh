@@ -2,9 +2,10 @@
 # Usage: check_packages.sh [--install] LINUX_PACKAGES WINDOWS_PACKAGES WINE_PREFIX
 # Checks the packages of the two package workflows as a user gets them: the
 # checksums, Debian's own checker on the .deb, the hardening of the program in
-# every package, the Windows executable's resources and imports, and the zipped
-# executable through the fixtures under Wine (in WINE_PREFIX). With --install it
-# also installs the .deb with apt-get, reads its man page, runs it and removes it.
+# every package, the Windows executable's resources, imports and third-party
+# notices, and the zipped executable through the fixtures under Wine (in
+# WINE_PREFIX). With --install it also installs the .deb with apt-get, reads its
+# man page, runs it and removes it.
 set -u
 install=0
 if [ "$1" = --install ]; then
@@ -36,7 +37,8 @@ for dir in "$linux" "$windows"; do
 done
 
 step "lintian $(basename "$deb")"
-lintian --fail-on error,warning --info "$deb" || fail "lintian"
+# Info tags too: extra-license-file, for one, would say the licence is there twice.
+lintian --fail-on error,warning,info --info "$deb" || fail "lintian"
 
 step "hardening of the packed programs"
 mkdir -p "$work/deb" "$work/tgz" "$work/zip"
@@ -48,12 +50,23 @@ for program in "$work/deb/usr/bin/virus-installer" "$work"/tgz/*/bin/virus-insta
   bash "$here/hardening.sh" "$program" || fail "hardening of $program"
 done
 
+step "$(basename "$tgz") unpacked under a prefix, as the README says"
+mkdir -p "$work/prefix"
+tar -xzf "$tgz" -C "$work/prefix" --strip-components=1
+[ -f "$work/prefix/share/doc/virus-installer/LICENSE" ] || fail "no share/doc/virus-installer/LICENSE in the tarball"
+MANPATH=$work/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
+bash "$e2e/run_fixture.sh" "$e2e/fixtures" decline lf -- "$work/prefix/bin/virus-installer" ||
+  fail "the unpacked program"
+
 step "the zipped executable"
 bash "$here/resources.sh" "$exe" "$version" || fail "resources"
 bash "$e2e/check_imports.sh" "$(command -v x86_64-w64-mingw32-objdump)" "$exe" || fail "imports"
-for text in README.txt LICENSE.txt; do
+for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   file "$work"/zip/*/"$text" | grep -q 'CRLF line terminators' || fail "$text has no CR LF line ends"
 done
+# The map the packed executable was linked with lies at the top of its build folder.
+bash "$here/notices.sh" "$windows/../virus-installer.map" "$(echo "$work"/zip/*/THIRD-PARTY-NOTICES.txt)" ||
+  fail "third-party notices"
 pids=()
 for input in "$e2e"/fixtures/*.in; do
   name=$(basename "$input" .in)
