@@ -6,7 +6,8 @@
 # before the pause that follows it, not together with a later line or at the exit:
 #   - the preparing line, PREPARATION_SECONDS before the next line;
 #   - the installing and step lines, a good part of the shortest installation pause
-#     before the next one (the last step line is followed by the success line at once);
+#     before the next one (the last step line is followed by the success line at once),
+#     and the installing line 9 seconds before the next one after a preparation of 0 s;
 #   - the closing line (success, goodbye or refusal), 2 seconds before the exit.
 # A question held back would never be answered, and the dialogue would stall.
 # With --load every core is kept busy by two other processes meanwhile: the pauses
@@ -82,9 +83,18 @@ for ((i = 0; i < ${#lines[@]} - 1; i++)); do
   min='' max=''
   case $line in
     "preparing to install "*) min=$((preparation * 1000000 - 250000)) max=$((preparation * 1000000 + 800000)) ;;
-    "installing first virus..." | "installation complete")
-      # A chained pause lasts from 0.6 to 5.3 s, 9 s after a preparation pause of 0 s;
-      # a held-back line comes with the next at once, so well under that is enough.
+    "installing first virus...")
+      # A preparation pause of 0 s makes no passes and returns 9: the first
+      # installation pause lasts 9 s.
+      if [ "$preparation" = 0 ]; then
+        min=8750000 max=9800000
+      else
+        min=200000
+      fi
+      ;;
+    "installation complete")
+      # A chained pause lasts from 0.6 to 5.3 s; a held-back line comes with the
+      # next at once, so well under that is enough.
       [ "$next" = "Success!" ] || min=200000
       ;;
     "Success!" | "Have a nice day!" | "only 10 invalid inputs are allowed") min=1750000 max=2800000 ;;
