@@ -36,11 +36,18 @@ if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
     # The compiler records its code-generation options in the ELF binary, where the
     # release checks read them back (a PE binary has no section for them).
     target_compile_options(installer_options INTERFACE -frecord-gcc-switches
-      -fstack-clash-protection -fcf-protection=full
+      -fstack-clash-protection
       $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
       $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>)
     target_link_options(installer_options INTERFACE
       -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+    # Control-flow protection: Intel's CET on x86-64; on 64-bit ARM, signed
+    # return addresses (PAC) and branch targets (BTI).
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+      target_compile_options(installer_options INTERFACE -mbranch-protection=standard)
+    else()
+      target_compile_options(installer_options INTERFACE -fcf-protection=full)
+    endif()
   endif()
 endif()
 # Optimized builds record no folder of this machine (in file names the code

@@ -32,7 +32,18 @@ case $(head -c 4 "$program" | od -An -tx1 | tr -d ' ') in
     check "stack protector in the code (__stack_chk_fail)" grep -q '__stack_chk_fail' <<<"$symbols"
     check "compiled with -fstack-protector-strong" grep -q -- '-fstack-protector-strong' <<<"$switches"
     check "compiled with -fstack-clash-protection" grep -q -- '-fstack-clash-protection' <<<"$switches"
-    check "compiled with -fcf-protection=full" grep -q -- '-fcf-protection=full' <<<"$switches"
+    if grep -q 'Machine: *AArch64' <<<"$headers"; then
+      check "compiled with -mbranch-protection=standard" grep -q -- '-mbranch-protection=standard' <<<"$switches"
+      # The code signs its return addresses: paciasp opens a function that does.
+      objdump=$(command -v aarch64-linux-gnu-objdump || echo objdump)
+      check "return addresses signed (paciasp in the code)" grep -q -w paciasp < <("$objdump" -d "$program")
+      # The linker marks the program for BTI only when every object it links is
+      # marked; without the mark the kernel does not enforce branch targets.
+      properties=$(readelf -nW "$program" | sed -n 's/^ *Properties: *//p')
+      echo "  info GNU property note: ${properties:-none (an object it was linked with is not marked)}"
+    else
+      check "compiled with -fcf-protection=full" grep -q -- '-fcf-protection=full' <<<"$switches"
+    fi
     check "compiled optimized, which fortification needs" grep -q -E -- '-O[23s]' <<<"$switches"
     # _FORTIFY_SOURCE and _GLIBCXX_ASSERTIONS leave a trace only where they check a call.
     checked=$(grep -o -E '__[a-z0-9_]+_chk\b' <<<"$symbols" | grep -v '__stack_chk' | sort -u | tr '\n' ' ')
