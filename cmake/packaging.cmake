@@ -75,6 +75,15 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win64)
 else()
   set(CPACK_GENERATOR DEB TGZ)
+  # Left to itself, CPack names the build machine's architecture. A cross build
+  # names the target's: arm64 for Debian, aarch64 in the tarball's name. A native
+  # build keeps its names (the architecture dpkg reports, and a tarball named Linux).
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_SYSTEM_NAME Linux-aarch64)
+  elseif(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
