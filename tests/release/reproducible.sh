@@ -1,51 +1,42 @@
 #!/usr/bin/env bash
 # Usage: reproducible.sh
-# Builds the packages of the last commit twice, from two clean clones that differ
-# where builders differ: the folder and its file system (ext4 under /tmp, tmpfs
-# under /dev/shm, whose directory orders differ), the time zone and the umask.
-# Passes when both give byte-identical packages and SHA256SUMS.
+# Builds every release package of the last commit twice with reprotest, from a
+# clean clone: a control build, and a build that varies all reprotest varies here
+# but user_group (its sudo call is one Debian 12's sudo refuses, and it needs a
+# second build user): the environment, the build path, the kernel name, ASLR, the
+# number of CPUs, the time (faketime), the file order (disorderfs), the domain and
+# host names (run as root, reprotest changes them in a namespace of its own), HOME,
+# the locale, PATH, the time zone and the umask. Passes when both give the same
+# bytes; on a difference it prints diffoscope's report of it.
 set -u
 export LC_ALL=C
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 
-first=$(mktemp -d /tmp/reproducible.XXXXXX)
-second=$(mktemp -d /dev/shm/reproducible-second-build.XXXXXX)
-trap 'rm -rf "$first" "$second"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+git clone -q "$repo" "$work/source"
 
-build() {
-  local dir=$1 tz=$2 mask=$3
-  (
-    umask "$mask"
-    export TZ=$tz
-    git clone -q "$repo" "$dir/src" &&
-      cd "$dir/src" &&
-      cmake --workflow --preset package &&
-      cmake --workflow --preset windows-package
-  ) >"$dir/build.log" 2>&1
-}
-build "$first" UTC 022 &
-first_pid=$!
-build "$second" Pacific/Kiritimati 077 &
-second_pid=$!
-for pid in "$first_pid" "$second_pid"; do
-  if ! wait "$pid"; then
-    tail -n 30 "$first/build.log" "$second/build.log"
-    echo "a build failed"
-    exit 1
-  fi
+build=''
+for preset in package windows-package arm64-package; do
+  build+="cmake --workflow --preset $preset && "
 done
+build+=true
+artifacts='build/*/packages/*.deb build/*/packages/*.tar.gz build/*/packages/*.zip build/*/packages/SHA256SUMS'
 
-failed=0
-for dir in build/package/packages build/windows-package/packages; do
-  for file in "$first/src/$dir"/*.deb "$first/src/$dir"/*.tar.gz "$first/src/$dir"/*.zip "$first/src/$dir"/SHA256SUMS; do
-    [ -e "$file" ] || continue
-    name=${file#"$first/src/"}
-    if cmp "$file" "$second/src/$name"; then
-      echo "identical: $name"
-    else
-      failed=1
-    fi
-  done
-done
-[ "$failed" = 0 ] && echo "both builds gave the same packages"
-exit "$failed"
+# diffoscope's report goes to a file of its own, so it can be shown on a difference.
+if reprotest --verbosity 1 --vary=-user_group --store-dir "$work/store" \
+    --diffoscope-arg=--text="$work/diffoscope.txt" \
+    -s "$work/source" "$build" "$artifacts" >"$work/reprotest.log" 2>&1; then
+  grep -E '^INFO:reprotest(:build "experiment|\.build:)' "$work/reprotest.log" | awk '!seen[$0]++'
+  sed -n '/^Reproduction successful/,$p' "$work/reprotest.log" | grep -v -F 'try re-running with --vary=+all'
+  exit 0
+fi
+
+if [ -s "$work/diffoscope.txt" ]; then
+  echo "the builds differ; diffoscope says:"
+  cat "$work/diffoscope.txt"
+else
+  tail -n 60 "$work/reprotest.log"
+  echo "reprotest failed before it could compare the builds"
+fi
+exit 1
