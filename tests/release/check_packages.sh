@@ -82,8 +82,9 @@ check_linux() {
   checksums "$dir"
 
   step "lintian $(basename "$deb")"
-  # Info tags too: extra-license-file, for one, would say the licence is there twice.
-  lintian --fail-on error,warning,info --info "$deb" || fail "lintian"
+  # Info tags shown (-I) and failed on too: extra-license-file, for one, would say the
+  # licence is there beside the copyright file.
+  lintian -I --fail-on error,warning,info --info "$deb" || fail "lintian"
 
   step "hardening of the programs in $(basename "$deb") and $(basename "$tgz")"
   mkdir -p "$tree/deb" "$tree/prefix"
