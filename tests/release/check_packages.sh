@@ -81,6 +81,17 @@ check_linux() {
   step "checksums in $dir"
   checksums "$dir"
 
+  # The names say the architecture the way users look for it: Debian's name in the
+  # .deb's, the processor's in the tarball's (none for x86-64, as CPack has it).
+  local version machine suffix
+  version=$(dpkg-deb -f "$deb" Version)
+  case $arch in
+    amd64) machine='.*X86-64' suffix='' ;;
+    arm64) machine='AArch64' suffix='-aarch64' ;;
+  esac
+  [ "$(basename "$deb")" = "virus-installer_${version}_${arch}.deb" ] || fail "$(basename "$deb") is misnamed"
+  [ "$(basename "$tgz")" = "virus-installer-${version}-Linux${suffix}.tar.gz" ] || fail "$(basename "$tgz") is misnamed"
+
   step "lintian $(basename "$deb")"
   # Info tags shown (-I) and failed on too: extra-license-file, for one, would say the
   # licence is there beside the copyright file.
@@ -99,6 +110,8 @@ check_linux() {
   MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
   cmp -s "$tree/deb/usr/bin/virus-installer" "$tree/prefix/bin/virus-installer" ||
     fail "the .deb and the tarball hold different programs"
+  readelf -h "$tree/deb/usr/bin/virus-installer" | grep -q "Machine: *$machine" ||
+    fail "the program in $(basename "$deb") is not built for $arch"
 
   step "the packed $arch program$where"
   fixtures "of $arch$where" lf "$tree/logs" "${runner[@]}" "$tree/prefix/bin/virus-installer"
