@@ -86,7 +86,7 @@ check_linux() {
   local version machine suffix
   version=$(dpkg-deb -f "$deb" Version)
   case $arch in
-    amd64) machine='.*X86-64' suffix='' ;;
+    amd64) machine='X86-64' suffix='' ;;
     arm64) machine='AArch64' suffix='-aarch64' ;;
   esac
   [ "$(basename "$deb")" = "virus-installer_${version}_${arch}.deb" ] || fail "$(basename "$deb") is misnamed"
@@ -110,7 +110,7 @@ check_linux() {
   MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
   cmp -s "$tree/deb/usr/bin/virus-installer" "$tree/prefix/bin/virus-installer" ||
     fail "the .deb and the tarball hold different programs"
-  readelf -h "$tree/deb/usr/bin/virus-installer" | grep -q "Machine: *$machine" ||
+  readelf -h "$tree/deb/usr/bin/virus-installer" | grep -q "Machine:.*$machine" ||
     fail "the program in $(basename "$deb") is not built for $arch"
 
   step "the packed $arch program$where"
