@@ -2,8 +2,8 @@
 # some of an archive to the machine: the order of members follows the directory,
 # owners follow the builder, a zip stores local time, and a .deb's Installed-Size
 # counts directory sizes of the file system. The tools made for the job pack it
-# again in name order, owned by root, at the time of the last commit. Then
-# SHA256SUMS, beside the packages, is written anew.
+# again in name order, owned by root, at the time of the last commit.
+# packaging/release.sh gathers them and writes their checksums.
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
 
 function(run)
@@ -85,24 +85,3 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   endif()
   file(REMOVE_RECURSE ${tree} ${tree}.files)
 endforeach()
-
-# SHA256SUMS lists the packages already beside it and the ones about to join them.
-set(packages_dir ${CPACK_PACKAGE_DIRECTORY})
-file(GLOB names RELATIVE ${packages_dir} ${packages_dir}/*.deb ${packages_dir}/*.tar.gz ${packages_dir}/*.zip)
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  get_filename_component(name ${package} NAME)
-  list(APPEND names ${name})
-  set(path_of_${name} ${package})
-endforeach()
-list(REMOVE_DUPLICATES names)
-list(SORT names)
-set(sums "")
-foreach(name IN LISTS names)
-  if(DEFINED path_of_${name})
-    file(SHA256 ${path_of_${name}} hash)
-  else()
-    file(SHA256 ${packages_dir}/${name} hash)
-  endif()
-  string(APPEND sums "${hash}  ${name}\n")
-endforeach()
-file(WRITE ${packages_dir}/SHA256SUMS "${sums}")

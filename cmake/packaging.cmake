@@ -1,6 +1,5 @@
-# What a release installs beside the program, and how CPack packs it: a .deb and
-# a .tar.gz on Linux, a .zip on Windows, each reproducible from the same commit,
-# with a SHA256SUMS beside them.
+# How CPack packs what `cmake --install` installs: a .deb and a .tar.gz on Linux,
+# a .zip on Windows, each reproducible from the same commit.
 set(VIRUS_INSTALLER_MAINTAINER "The virus-installer authors <maintainers@virus-installer.invalid>"
   CACHE STRING "Maintainer of the Debian package, as Name <address>")
 
@@ -16,38 +15,6 @@ else()
   if(NOT git_status EQUAL 0 OR source_date_epoch STREQUAL "")
     file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt source_date_epoch "%s" UTC)
   endif()
-endif()
-
-# The changelog's newest entry is the version being packed.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^virus-installer \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog has no entry for version ${PROJECT_VERSION} on its first line")
-endif()
-
-# Compressed as Debian wants them: gzip -9, with no name or time in the header.
-function(add_gzipped_file target source output)
-  add_custom_command(OUTPUT ${output}
-    COMMAND gzip -9 -n -c ${source} > ${output}
-    DEPENDS ${source} VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${output})
-endfunction()
-
-if(WIN32)
-  # Beside the executable, with the line ends Windows' Notepad of old expects.
-  # The executable is linked statically, so the notices of the code that came
-  # with the toolchain go with it.
-  configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  configure_file(packaging/THIRD-PARTY-NOTICES.txt THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
-    ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
-else()
-  configure_file(doc/virus-installer.1.in virus-installer.1 @ONLY)
-  add_gzipped_file(man-page ${PROJECT_BINARY_DIR}/virus-installer.1 ${PROJECT_BINARY_DIR}/virus-installer.1.gz)
-  add_gzipped_file(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/virus-installer.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz README.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -75,15 +42,15 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win64)
 else()
   set(CPACK_GENERATOR DEB TGZ)
-  # Left to itself, CPack names the build machine's architecture. A cross build
-  # names the target's: arm64 for Debian, aarch64 in the tarball's name. A native
-  # build keeps its names (the architecture dpkg reports, and a tarball named Linux).
-  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-    set(CPACK_SYSTEM_NAME Linux-aarch64)
-  elseif(CMAKE_CROSSCOMPILING)
-    message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  # The names this architecture goes by, from the table the release check reads too:
+  # Debian's in the .deb, the tarball's system name in its file name.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/architectures row REGEX "^${CMAKE_SYSTEM_PROCESSOR}[ \t]")
+  if(NOT row)
+    message(FATAL_ERROR "packaging/architectures has no line for ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
+  string(REGEX REPLACE "[ \t]+" ";" row "${row}")
+  list(GET row 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  list(GET row 3 CPACK_SYSTEM_NAME)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -59,7 +59,7 @@ struct run_result {
     int draws = 0;
 };
 
-run_result run(const std::string& input, int drawn = 0) {
+run_result run(const std::string& input, const installer::draw_fn& draw) {
     std::istringstream in(input);
     std::ostringstream out;
     run_result result;
@@ -69,12 +69,16 @@ run_result run(const std::string& input, int drawn = 0) {
             result.pauses.push_back(seconds);
             return 100.0 + static_cast<double>(result.pauses.size());
         },
-        [&result, drawn] {
+        [&result, &draw] {
             ++result.draws;
-            return drawn;
+            return draw();
         });
     result.output = out.str();
     return result;
+}
+
+run_result run(const std::string& input, int drawn = 0) {
+    return run(input, [drawn] { return drawn; });
 }
 
 struct dialogue_case {
@@ -191,17 +195,9 @@ TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
 #else
     double const expected = 6;
 #endif
-    std::istringstream in("10 n");
-    std::ostringstream out;
-    std::vector<double> pauses;
-    installer::run_dialogue(
-        in, out,
-        [&pauses](double seconds) {
-            pauses.push_back(seconds);
-            return 9.0;
-        },
-        [] { return std::rand(); });  // NOLINT(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): the value tested
-    EXPECT_EQ(pauses, (std::vector<double>{expected, 2.0}));
+    // NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): the value tested
+    run_result const r = run("10 n", [] { return std::rand(); });
+    EXPECT_EQ(r.pauses, (std::vector<double>{expected, 2.0}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 # With --load every core is kept busy by two other processes meanwhile: the pauses
 # follow the wall clock, so they must not stretch (on processor time they would double).
 set -u
+. "$(dirname "$0")/clean_exit.sh"
 load=0
 if [ "$1" = --load ]; then
   load=1
@@ -68,11 +69,7 @@ wait "$pid"
 status=$?
 ended=$(now_us)
 
-failed=0
-if [ "$status" -ne 0 ] || [ -s "$work/stderr" ]; then
-  echo "exit status $status (expected 0), standard error: $(head -c 500 "$work/stderr")"
-  failed=1
-fi
+expect_clean_exit "$status" "$work/stderr"
 
 # Gaps in microseconds; the slack covers the scheduling of this reader.
 stamps+=("$ended")

@@ -4,8 +4,10 @@
 # output SINK: pipe (a named pipe), file, null (/dev/null) or terminal (a
 # pseudo-terminal). Passes when each line of NAME.out (ending in LINE_END, lf or
 # crlf) reaches the sink in a write of its own, whole and in order, with nothing
-# else written there, and the program exits with status 0.
+# else written there, and the program exits with status 0 and writes nothing
+# on standard error.
 set -u
+. "$(dirname "$0")/clean_exit.sh"
 fixtures=$1 name=$2 line_end=$3 sink=$4
 shift 5
 export LC_ALL=C
@@ -28,21 +30,23 @@ case $sink in
   pipe)
     mkfifo "$work/fifo"
     cat "$work/fifo" >/dev/null &
-    "${trace[@]}" "$@" <"$input" >"$work/fifo"
+    "${trace[@]}" "$@" <"$input" >"$work/fifo" 2>"$work/stderr"
     status=$?
     path=$work/fifo
     ;;
   file)
-    "${trace[@]}" "$@" <"$input" >"$work/out"
+    "${trace[@]}" "$@" <"$input" >"$work/out" 2>"$work/stderr"
     status=$?
     path=$work/out
     ;;
   null)
-    "${trace[@]}" "$@" <"$input" >/dev/null
+    "${trace[@]}" "$@" <"$input" >/dev/null 2>"$work/stderr"
     status=$?
     path=/dev/null
     ;;
   terminal)
+    # Standard error is the terminal too, where anything on it is a write too many.
+    : >"$work/stderr"
     script -q -e -c "$(printf '%q ' "${trace[@]}" "$@")" /dev/null <"$input" >/dev/null
     status=$?
     path='/dev/pts/[0-9]*'
@@ -53,11 +57,7 @@ case $sink in
     ;;
 esac
 
-failed=0
-if [ "$status" -ne 0 ]; then
-  echo "exit status $status, expected 0"
-  failed=1
-fi
+expect_clean_exit "$status" "$work/stderr"
 # Every call that wrote to the sink, and the data of those that were plain writes.
 grep -E "^[a-z0-9]+\([0-9]+<$path>" "$work/trace" >"$work/calls"
 sed -n -E "s|^write\\([0-9]+<$path>, \"(.*)\", [0-9]+\\) = [0-9]+$|\\1|p" "$work/calls" >"$work/writes"

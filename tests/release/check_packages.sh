@@ -1,48 +1,39 @@
 #!/usr/bin/env bash
-# Usage: check_packages.sh [--install] [--linux DIR]... [--windows DIR WINE_PREFIX]
-# Checks the packages of the package workflows as a user gets them.
-#   --linux DIR    a .deb and a .tar.gz for one architecture: the checksums,
-#                  Debian's own checker, the hardening of the program in both, the
-#                  tarball unpacked under a prefix as the README says, and the packed
-#                  program through every fixture and a timed dialogue, under qemu
-#                  where the architecture is not this machine's.
-#   --windows DIR WINE_PREFIX
-#                  the .zip: the checksums, the executable's hardening, resources,
-#                  imports and third-party notices, its texts' line ends, and the
-#                  zipped executable through every fixture under Wine.
-# With --install, a .deb of this machine's architecture is also installed with
+# Usage: check_packages.sh [--install] DIST WINDOWS_BUILD
+# Checks a release as its users get it: DIST is the folder packaging/release.sh
+# fills, WINDOWS_BUILD the windows-package build folder (its link map, and a Wine
+# prefix of its own for the zipped executable).
+#   - SHA256SUMS covers every package, and DIST holds a .deb and a tarball for each
+#     architecture in packaging/architectures, and the zip, all named for it.
+#   - Each .deb and tarball: Debian's own checker, the hardening of the program, the
+#     tarball unpacked under a prefix as the README says, the README's word on what
+#     the program needs against what it does need, and the packed program through
+#     every fixture and a timed dialogue, under qemu where the architecture is not
+#     this machine's.
+#   - The zip: the executable's hardening, resources, imports and third-party
+#     notices, its texts' line ends, the README's word on the Windows versions
+#     against the manifest, and the executable through every fixture under Wine.
+# With --install, the .deb of this machine's architecture is also installed with
 # apt-get, its man page read, the program run, and the package removed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
-wine_run=$here/../../cmake/wine-run.sh
+emulators=$here/../emulators
+architectures=$here/../../packaging/architectures
 export LC_ALL=C
 
-install=0 linux_dirs=() windows_dir='' wine_prefix=''
-while [ $# -gt 0 ]; do
-  case $1 in
-    --install) install=1 ;;
-    --linux) linux_dirs+=("$(realpath "$2")") && shift ;;
-    --windows) windows_dir=$(realpath "$2") wine_prefix=$3 && shift 2 ;;
-    *) echo "unknown argument: $1" && exit 2 ;;
-  esac
+install=0
+if [ "${1-}" = --install ]; then
+  install=1
   shift
-done
+fi
+dist=$(realpath "$1") windows_build=$(realpath "$2")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 step() { echo "== $*"; }
 fail() { echo "FAILED: $*"; failed=1; }
-
-checksums() {
-  local dir=$1
-  (cd "$dir" && sha256sum -c --strict SHA256SUMS) || fail "SHA256SUMS in $dir"
-  for package in "$dir"/*.deb "$dir"/*.tar.gz "$dir"/*.zip; do
-    [ -e "$package" ] || continue
-    grep -q "  $(basename "$package")$" "$dir/SHA256SUMS" || fail "SHA256SUMS does not list $(basename "$package")"
-  done
-}
 
 # Every fixture at once, through COMMAND...; LABEL says where it ran.
 fixtures() {
@@ -65,32 +56,51 @@ fixtures() {
   done
 }
 
-check_linux() {
-  local dir=$1
-  local deb tgz arch tree runner=() where=''
-  deb=$(echo "$dir"/*.deb) tgz=$(echo "$dir"/*.tar.gz)
-  arch=$(dpkg-deb -f "$deb" Architecture)
-  tree=$work/linux-$arch
-  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-    case $arch in
-      arm64) runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu) where=' under qemu' ;;
-      *) fail "no way to run a program for $arch here" && return ;;
-    esac
+# The README's line about PACKAGE (its name with VERSION in place of the version).
+readme_line() { grep -F -- "\`$2\`" "$1" | head -1; }
+# The highest version of a symbol set (GLIBC, GLIBCXX) that PROGRAM needs.
+needed() { readelf -VW "$1" | grep -o -E "Name: $2_[0-9.]+" | sed "s/^Name: $2_//" | sort -V | tail -1; }
+# Passes when version A is at least version B.
+at_least() { [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | head -1)" = "$2" ]; }
+
+# What the README says each Linux package needs, against what its program needs.
+check_needs() {
+  local readme=$1 deb=$2 tgz_name=$3 program=$4
+  local line glibc glibcxx stated
+  line=$(readme_line "$readme" "$tgz_name")
+  [ -n "$line" ] || { fail "the README says nothing of $tgz_name"; return; }
+  glibc=$(needed "$program" GLIBC) glibcxx=$(needed "$program" GLIBCXX)
+  stated=$(grep -o -E 'glibc [0-9.]+' <<<"$line" | sed 's/^glibc //')
+  if [ -z "$stated" ] || ! at_least "$stated" "$glibc"; then
+    fail "the program needs glibc $glibc; the README asks for ${stated:-nothing} in: $line"
   fi
+  if [ -n "$glibcxx" ]; then
+    stated=$(grep -o -E 'GLIBCXX_[0-9.]+' <<<"$line" | sed 's/^GLIBCXX_//')
+    if [ -z "$stated" ] || ! at_least "$stated" "$glibcxx"; then
+      fail "the program needs libstdc++ GLIBCXX_$glibcxx; the README asks for ${stated:-nothing} in: $line"
+    fi
+  fi
+  echo "  needs glibc $glibc${glibcxx:+ and GLIBCXX_$glibcxx}, as the README says"
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  grep -q -F -- "Depends: $depends" "$readme" ||
+    fail "the README does not give the .deb's dependencies as they are: Depends: $depends"
+  echo "  Depends: $depends, as the README says"
+}
 
-  step "checksums in $dir"
-  checksums "$dir"
-
-  # The names say the architecture the way users look for it: Debian's name in the
-  # .deb's, the processor's in the tarball's (none for x86-64, as CPack has it).
-  local version machine suffix
-  version=$(dpkg-deb -f "$deb" Version)
-  case $arch in
-    amd64) machine='X86-64' suffix='' ;;
-    arm64) machine='AArch64' suffix='-aarch64' ;;
-  esac
-  [ "$(basename "$deb")" = "virus-installer_${version}_${arch}.deb" ] || fail "$(basename "$deb") is misnamed"
-  [ "$(basename "$tgz")" = "virus-installer-${version}-Linux${suffix}.tar.gz" ] || fail "$(basename "$tgz") is misnamed"
+check_linux() {
+  local processor=$1 arch=$2 machine=$3 system=$4
+  local deb_name tgz_name deb tgz tree runner=() where=''
+  deb_name=virus-installer_VERSION_$arch.deb tgz_name=virus-installer-VERSION-$system.tar.gz
+  deb=$dist/${deb_name/VERSION/$version} tgz=$dist/${tgz_name/VERSION/$version}
+  tree=$work/linux-$arch
+  [ -f "$deb" ] || { fail "no $(basename "$deb") in $dist"; return; }
+  [ -f "$tgz" ] || { fail "no $(basename "$tgz") in $dist"; return; }
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$(basename "$deb") is not for $arch"
+  if [ "$processor" != "$(uname -m)" ]; then
+    runner=("$emulators/qemu-$processor.sh") where=' under qemu'
+    [ -x "${runner[0]}" ] || { fail "no way to run a program for $arch here" && return; }
+  fi
 
   step "lintian $(basename "$deb")"
   # Info tags shown (-I) and failed on too: extra-license-file, for one, would say the
@@ -104,20 +114,22 @@ check_linux() {
   for program in "$tree/deb/usr/bin/virus-installer" "$tree/prefix/bin/virus-installer"; do
     bash "$here/hardening.sh" "$program" || fail "hardening of $program"
   done
-
-  step "$(basename "$tgz") unpacked under a prefix, as the README says"
-  [ -f "$tree/prefix/share/doc/virus-installer/LICENSE" ] || fail "no share/doc/virus-installer/LICENSE in the tarball"
-  MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
   cmp -s "$tree/deb/usr/bin/virus-installer" "$tree/prefix/bin/virus-installer" ||
     fail "the .deb and the tarball hold different programs"
   readelf -h "$tree/deb/usr/bin/virus-installer" | grep -q "Machine:.*$machine" ||
     fail "the program in $(basename "$deb") is not built for $arch"
 
+  step "$(basename "$tgz") unpacked under a prefix, as the README says"
+  local doc=$tree/prefix/share/doc/virus-installer
+  [ -f "$doc/LICENSE" ] || fail "no share/doc/virus-installer/LICENSE in the tarball"
+  [ -f "$doc/README.md" ] || fail "no share/doc/virus-installer/README.md in the tarball"
+  MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
+
+  step "what the $arch program needs, as its README says"
+  check_needs "$doc/README.md" "$deb" "$tgz_name" "$tree/prefix/bin/virus-installer"
+
   step "the packed $arch program$where"
   fixtures "of $arch$where" lf "$tree/logs" "${runner[@]}" "$tree/prefix/bin/virus-installer"
-  bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$tree/prefix/bin/virus-installer" >"$tree/pace.log" 2>&1 ||
-    { cat "$tree/pace.log" && fail "the pace of the $arch program$where"; }
-  echo "  on time  pace: 2 viruses, accepted"
 
   if [ "$install" = 1 ] && [ -z "$where" ]; then
     step "apt-get install $(basename "$deb")"
@@ -137,48 +149,100 @@ check_linux() {
   fi
 }
 
-check_windows() {
-  local dir=$1 prefix=$2
-  local zip exe version
-  zip=$(echo "$dir"/*.zip)
-  version=$(basename "$zip" -win64.zip)
-  version=${version#virus-installer-}
+# Windows' names for the supportedOS identifiers of a manifest.
+windows_name() {
+  case $1 in
+    e2011457-1546-43c5-a5fe-008deee3d3f0) echo Vista ;;
+    35138b9a-5d96-4fbd-8e2d-a2440225f93a) echo 7 ;;
+    4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38) echo 8 ;;
+    1f676c76-80e1-4239-95bb-83d0f6d0da78) echo 8.1 ;;
+    8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a) echo 10 11 ;;
+  esac
+}
 
-  step "checksums in $dir"
-  checksums "$dir"
+check_windows() {
+  local zip_name=virus-installer-VERSION-win64.zip zip exe folder prefix=$windows_build/wine-prefix
+  zip=$dist/${zip_name/VERSION/$version}
+  [ -f "$zip" ] || { fail "no $(basename "$zip") in $dist"; return; }
 
   step "the zipped executable"
   mkdir -p "$work/zip"
   unzip -q "$zip" -d "$work/zip"
-  exe=$(echo "$work"/zip/*/virus-installer.exe)
+  folder=$(echo "$work"/zip/*)
+  exe=$folder/virus-installer.exe
   bash "$here/hardening.sh" "$exe" || fail "hardening of $exe"
   bash "$here/resources.sh" "$exe" "$version" || fail "resources"
-  bash "$e2e/check_imports.sh" "$(command -v x86_64-w64-mingw32-objdump)" "$exe" || fail "imports"
+  bash "$here/imports.sh" "$(command -v x86_64-w64-mingw32-objdump)" "$exe" || fail "imports"
   for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-    file "$work"/zip/*/"$text" | grep -q 'CRLF line terminators' || fail "$text has no CR LF line ends"
+    file "$folder/$text" | grep -q 'CRLF line terminators' || fail "$text has no CR LF line ends"
   done
-  # The map the packed executable was linked with lies at the top of its build folder.
-  bash "$here/notices.sh" "$dir/../virus-installer.map" "$(echo "$work"/zip/*/THIRD-PARTY-NOTICES.txt)" ||
+  bash "$here/notices.sh" "$windows_build/virus-installer.map" "$folder/THIRD-PARTY-NOTICES.txt" ||
     fail "third-party notices"
-  fixtures "under Wine" crlf "$work/wine-logs" "$wine_run" "$prefix" "$exe"
-  "$wine_run" "$prefix" --stop
+
+  step "the Windows versions the README names, against the manifest"
+  local line ids names='' name
+  line=$(readme_line "$readme" "$zip_name")
+  ids=$(wrestool -x --raw --type=24 --name=1 "$exe" | grep -o -E 'supportedOS Id="\{[0-9a-f-]+\}"' | grep -o -E '[0-9a-f-]{36}')
+  for id in $ids; do
+    for name in $(windows_name "$id"); do
+      names+=" $name"
+      grep -q -E -- "[ ,]$name[ ,)]" <<<"$line" || fail "the manifest names Windows $name; the README does not: $line"
+    done
+  done
+  echo "  Windows$names, as the README says"
+
+  fixtures "under Wine" crlf "$work/wine-logs" "$emulators/wine.sh" "$prefix" "$exe"
+  "$emulators/wine.sh" "$prefix" --stop
 }
 
-# Each folder is checked beside the others, and its report shown whole.
+step "checksums in $dist"
+(cd "$dist" && sha256sum -c --strict SHA256SUMS) || fail "SHA256SUMS in $dist"
+for package in "$dist"/*; do
+  [ "$(basename "$package")" = SHA256SUMS ] && continue
+  grep -q "  $(basename "$package")$" "$dist/SHA256SUMS" || fail "SHA256SUMS does not list $(basename "$package")"
+done
+version=$(dpkg-deb -f "$(ls "$dist"/*.deb | head -1)" Version)
+mapfile -t rows < <(grep -v '^#' "$architectures")
+expected=$((${#rows[@]} * 2 + 1))
+[ "$(find "$dist" -type f ! -name SHA256SUMS | wc -l)" = "$expected" ] ||
+  fail "expected $expected packages in $dist: a .deb and a tarball per architecture, and the zip"
+echo "  $expected packages of version $version"
+# The zip's README.txt is for Windows users; the README that states what every
+# package needs is the one the Linux packages carry.
+readme=$work/README.md
+tar -xzf "$(ls "$dist"/*.tar.gz | head -1)" -O --wildcards '*/share/doc/virus-installer/README.md' >"$readme"
+
+# Each package is checked beside the others, and its report shown whole.
 pids=() logs=()
-for dir in "${linux_dirs[@]}"; do
-  logs+=("$work/check-${#logs[@]}.log")
-  (check_linux "$dir"; exit "$failed") >"${logs[-1]}" 2>&1 &
+for row in "${rows[@]}"; do
+  read -r processor arch machine system <<<"$row"
+  logs+=("$work/check-$arch.log")
+  (check_linux "$processor" "$arch" "$machine" "$system"; exit "$failed") >"${logs[-1]}" 2>&1 &
   pids+=($!)
 done
-if [ -n "$windows_dir" ]; then
-  logs+=("$work/check-${#logs[@]}.log")
-  (check_windows "$windows_dir" "$wine_prefix"; exit "$failed") >"${logs[-1]}" 2>&1 &
-  pids+=($!)
-fi
+logs+=("$work/check-windows.log")
+(check_windows; exit "$failed") >"${logs[-1]}" 2>&1 &
+pids+=($!)
 for i in "${!pids[@]}"; do
   wait "${pids[i]}" || failed=1
   cat "${logs[i]}"
+done
+
+# The timed dialogues one at a time, with nothing else running: a program keeps a
+# processor busy through its pauses, and its reader needs one of its own.
+for row in "${rows[@]}"; do
+  read -r processor arch machine system <<<"$row"
+  program=$work/linux-$arch/prefix/bin/virus-installer
+  [ -x "$program" ] || continue
+  runner=()
+  [ "$processor" = "$(uname -m)" ] || runner=("$emulators/qemu-$processor.sh")
+  step "the pace of the packed $arch program"
+  if bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch.log" 2>&1; then
+    echo "  on time  pace: 2 viruses, accepted"
+  else
+    cat "$work/pace-$arch.log"
+    fail "the pace of the $arch program"
+  fi
 done
 
 [ "$failed" = 0 ] && echo "the packages are sound"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Usage: reproducible.sh
-# Builds every release package of the last commit twice with reprotest, from a
-# clean clone: a control build, and a build that varies all reprotest varies here
+# Builds the release of the last commit (packaging/release.sh) twice with
+# reprotest, from a clean clone: a control build, and a build that varies all reprotest varies here
 # but user_group (its sudo call is one Debian 12's sudo refuses, and it needs a
 # second build user): the environment, the build path, the kernel name, ASLR, the
 # number of CPUs, the time (faketime), the file order (disorderfs), the domain and
 # host names (run as root, reprotest changes them in a namespace of its own), HOME,
 # the locale, PATH, the time zone and the umask. Passes when both give the same
-# bytes; on a difference it prints diffoscope's report of it.
+# bytes in build/dist/; on a difference it prints diffoscope's report of it.
 set -u
 export LC_ALL=C
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -16,12 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q "$repo" "$work/source"
 
-build=''
-for preset in package windows-package arm64-package; do
-  build+="cmake --workflow --preset $preset && "
-done
-build+=true
-artifacts='build/*/packages/*.deb build/*/packages/*.tar.gz build/*/packages/*.zip build/*/packages/SHA256SUMS'
+build='bash packaging/release.sh'
+artifacts='build/dist/*'
 
 # diffoscope's report goes to a file of its own, so it can be shown on a difference.
 if reprotest --verbosity 1 --vary=-user_group --store-dir "$work/store" \

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Usage: wine-run.sh PREFIX PROGRAM.exe [ARGS...]
-#        wine-run.sh PREFIX --stop
+# Usage: wine.sh PREFIX PROGRAM.exe [ARGS...]
+#        wine.sh PREFIX --stop
 # Runs a Windows program under Wine in PREFIX, creating and booting the prefix
 # on first use. The server is started persistent and the boot is sent to
 # /dev/null: Wine's helper processes inherit whatever they are started with and

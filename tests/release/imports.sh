@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: check_imports.sh OBJDUMP PROGRAM.exe
+# Usage: imports.sh OBJDUMP PROGRAM.exe
 # Passes when the program imports only DLLs that every 64-bit Windows has.
 set -u
 objdump=$1 program=$2

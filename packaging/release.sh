@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Usage: bash packaging/release.sh
+# Builds a release from this source tree: the three package workflows, each
+# logged to build/PRESET.log, failing on any compiler note or warning; then
+# gathers their five packages (a .deb and a .tar.gz per Linux architecture, and
+# the Windows .zip) in build/dist/ with one SHA256SUMS that covers them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mkdir -p build
+for preset in package arm64-package windows-package; do
+  log=build/$preset.log
+  # A package of an earlier version must not join this release.
+  rm -rf "build/$preset/packages"
+  if ! cmake --workflow --preset "$preset" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "the $preset workflow failed (all of it is in $log)"
+    exit 1
+  fi
+  if grep -E -i '(warning|note): ' "$log"; then
+    echo "the $preset build printed the compiler notes or warnings above"
+    exit 1
+  fi
+  grep -E '^CPack: - package: ' "$log"
+done
+
+dist=build/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+find build/package/packages build/arm64-package/packages build/windows-package/packages -maxdepth 1 -type f \
+  \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -exec cp {} "$dist"/ \;
+count=$(find "$dist" -type f | wc -l)
+if [ "$count" != 5 ]; then
+  ls -l "$dist"
+  echo "expected five packages in $dist, found $count"
+  exit 1
+fi
+(cd "$dist" && LC_ALL=C sha256sum -- * >SHA256SUMS)
+echo "== $dist"
+cat "$dist/SHA256SUMS"
