@@ -56,8 +56,11 @@ fixtures() {
   done
 }
 
-# The README's line about PACKAGE (its name with VERSION in place of the version).
-readme_line() { grep -F -- "\`$2\`" "$1" | head -1; }
+# The line about PACKAGE (its name with VERSION for the version) in the README's
+# table of what each package needs.
+readme_line() {
+  sed -n '/^## What each package needs/,/^## /p' "$1" | grep -F -- "| \`$2\` |" | head -1
+}
 # The highest version of a symbol set (GLIBC, GLIBCXX) that PROGRAM needs.
 needed() { readelf -VW "$1" | grep -o -E "Name: $2_[0-9.]+" | sed "s/^Name: $2_//" | sort -V | tail -1; }
 # Passes when version A is at least version B.
