@@ -1,9 +1,10 @@
 # Run by CPack on each package it has made, before it copies it out. CPack leaves
 # some of an archive to the machine: the order of members follows the directory,
 # owners follow the builder, a zip stores local time, and a .deb's Installed-Size
-# counts directory sizes of the file system. The tools made for the job pack it
-# again in name order, owned by root, at the time of the last commit.
-# packaging/release.sh gathers them and writes their checksums.
+# counts directory sizes of the file system (its md5sums, in name order, are
+# sound). The tools made for the job pack it again in name order, owned by root,
+# at the time of the last commit. packaging/release.sh gathers the packages and
+# writes their checksums.
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
 
 function(run)
@@ -34,13 +35,6 @@ function(repack_deb package tree)
   file(READ ${tree}/DEBIAN/control control)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
   file(WRITE ${tree}/DEBIAN/control "${control}")
-  # The checksums of the files, in name order.
-  execute_process(COMMAND find . -path ./DEBIAN -prune -o -type f -printf "%P\\n"
-    COMMAND env LC_ALL=C sort
-    WORKING_DIRECTORY ${tree} OUTPUT_FILE ${tree}.files COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND xargs -d "\\n" md5sum
-    WORKING_DIRECTORY ${tree} INPUT_FILE ${tree}.files OUTPUT_FILE ${tree}/DEBIAN/md5sums
-    COMMAND_ERROR_IS_FATAL ANY)
   normalize(${tree})
   run(${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
     dpkg-deb --root-owner-group -Zxz --build ${tree} ${package})
