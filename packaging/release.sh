@@ -6,6 +6,7 @@
 # the Windows .zip) in build/dist/ with one SHA256SUMS that covers them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C  # SHA256SUMS in the same order whatever the builder's locale
 
 mkdir -p build
 for preset in package arm64-package windows-package; do
@@ -35,6 +36,6 @@ if [ "$count" != 5 ]; then
   echo "expected five packages in $dist, found $count"
   exit 1
 fi
-(cd "$dist" && LC_ALL=C sha256sum -- * >SHA256SUMS)
+(cd "$dist" && sha256sum -- * >SHA256SUMS)
 echo "== $dist"
 cat "$dist/SHA256SUMS"
