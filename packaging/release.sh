@@ -6,7 +6,6 @@
 # the Windows .zip) in build/dist/ with one SHA256SUMS that covers them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export LC_ALL=C  # SHA256SUMS in the same order whatever the builder's locale
 
 mkdir -p build
 for preset in package arm64-package windows-package; do
@@ -26,6 +25,8 @@ for preset in package arm64-package windows-package; do
 done
 
 dist=build/dist
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 rm -rf "$dist"
 mkdir -p "$dist"
 find build/package/packages build/arm64-package/packages build/windows-package/packages -maxdepth 1 -type f \
@@ -36,6 +37,8 @@ if [ "$count" != 5 ]; then
   echo "expected five packages in $dist, found $count"
   exit 1
 fi
-(cd "$dist" && sha256sum -- * >SHA256SUMS)
+# In the same order whatever the builder's locale.
+(cd "$dist" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum -- >"$work/SHA256SUMS")
+mv "$work/SHA256SUMS" "$dist/SHA256SUMS"
 echo "== $dist"
 cat "$dist/SHA256SUMS"
