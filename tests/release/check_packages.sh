@@ -179,6 +179,10 @@ check_windows() {
   for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     file "$folder/$text" | grep -q 'CRLF line terminators' || fail "$text has no CR LF line ends"
   done
+  # The guide is for the person who runs the program: plain text, no build notes.
+  if grep -n -i -E 'cmake|preset|wine|qemu|```|^#' "$folder/README.txt"; then
+    fail "README.txt holds Markdown or build notes (the lines above)"
+  fi
   bash "$here/notices.sh" "$windows_build/virus-installer.map" "$folder/THIRD-PARTY-NOTICES.txt" ||
     fail "third-party notices"
 
