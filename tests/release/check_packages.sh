@@ -235,16 +235,26 @@ for i in "${!pids[@]}"; do
   cat "${logs[i]}"
 done
 
-# The timed dialogues one at a time, with nothing else running: a program keeps a
-# processor busy through its pauses, and its reader needs one of its own.
+# The timed dialogues once all else is done: a program keeps a processor busy
+# through its pauses and its reader needs one of its own, so as many run at once
+# as there are pairs of processors, and at least one.
+pairs=$(($(nproc) / 2))
+[ "$pairs" -ge 1 ] || pairs=1
+pace_archs=()
 for row in "${rows[@]}"; do
   read -r processor arch machine system <<<"$row"
   program=$work/linux-$arch/prefix/bin/virus-installer
   [ -x "$program" ] || continue
   runner=()
   [ "$processor" = "$(uname -m)" ] || runner=("$emulators/qemu-$processor.sh")
+  while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
+  bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch.log" 2>&1 &
+  pace_archs+=("$!:$arch")
+done
+for entry in "${pace_archs[@]}"; do
+  arch=${entry#*:}
   step "the pace of the packed $arch program"
-  if bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch.log" 2>&1; then
+  if wait "${entry%%:*}"; then
     echo "  on time  pace: 2 viruses, accepted"
   else
     cat "$work/pace-$arch.log"
