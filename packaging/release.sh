@@ -4,6 +4,7 @@
 # logged to build/PRESET.log, failing on any compiler note or warning; then
 # gathers their five packages (a .deb and a .tar.gz per Linux architecture, and
 # the Windows .zip) in build/dist/ with one SHA256SUMS that covers them all.
+# tests/release/check_packages.sh checks that they are all there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,20 +26,12 @@ for preset in package arm64-package windows-package; do
 done
 
 dist=build/dist
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 rm -rf "$dist"
 mkdir -p "$dist"
 find build/package/packages build/arm64-package/packages build/windows-package/packages -maxdepth 1 -type f \
   \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -exec cp {} "$dist"/ \;
-count=$(find "$dist" -type f | wc -l)
-if [ "$count" != 5 ]; then
-  ls -l "$dist"
-  echo "expected five packages in $dist, found $count"
-  exit 1
-fi
-# In the same order whatever the builder's locale.
-(cd "$dist" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum -- >"$work/SHA256SUMS")
-mv "$work/SHA256SUMS" "$dist/SHA256SUMS"
+# Listed before SHA256SUMS exists, in the same order whatever the builder's locale.
+packages=$(cd "$dist" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+(cd "$dist" && xargs -d '\n' sha256sum -- <<<"$packages" >SHA256SUMS)
 echo "== $dist"
 cat "$dist/SHA256SUMS"

@@ -56,6 +56,9 @@ fixtures() {
   done
 }
 
+# How a program for PROCESSOR runs here: as it is, or under its emulator.
+runner_for() { [ "$1" = "$(uname -m)" ] || echo "$emulators/qemu-$1.sh"; }
+
 # The line about PACKAGE (its name with VERSION for the version) in the README's
 # table of what each package needs.
 readme_line() {
@@ -100,8 +103,9 @@ check_linux() {
   [ -f "$deb" ] || { fail "no $(basename "$deb") in $dist"; return; }
   [ -f "$tgz" ] || { fail "no $(basename "$tgz") in $dist"; return; }
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$(basename "$deb") is not for $arch"
-  if [ "$processor" != "$(uname -m)" ]; then
-    runner=("$emulators/qemu-$processor.sh") where=' under qemu'
+  mapfile -t runner < <(runner_for "$processor")
+  if [ ${#runner[@]} -gt 0 ]; then
+    where=' under qemu'
     [ -x "${runner[0]}" ] || { fail "no way to run a program for $arch here" && return; }
   fi
 
@@ -245,8 +249,7 @@ for row in "${rows[@]}"; do
   read -r processor arch machine system <<<"$row"
   program=$work/linux-$arch/prefix/bin/virus-installer
   [ -x "$program" ] || continue
-  runner=()
-  [ "$processor" = "$(uname -m)" ] || runner=("$emulators/qemu-$processor.sh")
+  mapfile -t runner < <(runner_for "$processor")
   while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
   bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch.log" 2>&1 &
   pace_archs+=("$!:$arch")
