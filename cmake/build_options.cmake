@@ -4,11 +4,7 @@ set(VIRUS_INSTALLER_SANITIZERS "" CACHE STRING "Sanitizers to build with, for ex
 
 add_library(installer_options INTERFACE)
 target_compile_features(installer_options INTERFACE cxx_std_20)
-if(MSVC)
-  target_compile_options(installer_options INTERFACE /W4 /permissive-)
-else()
-  target_compile_options(installer_options INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
-endif()
+target_compile_options(installer_options INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
 
 if(VIRUS_INSTALLER_SANITIZERS)
   list(JOIN VIRUS_INSTALLER_SANITIZERS "," sanitizers)
@@ -22,7 +18,7 @@ endif()
 # sanitized ones (the sanitizers bring their own checks, and fortification gets
 # in their way). Fortification needs an optimized build.
 option(VIRUS_INSTALLER_HARDENING "Build with the compiler's and linker's hardening options" ON)
-if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
+if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS)
   target_compile_options(installer_options INTERFACE -fstack-protector-strong)
   # At link time too: where the C library has no stack protector, it brings libssp in.
   target_link_options(installer_options INTERFACE -fstack-protector-strong)
@@ -52,11 +48,9 @@ if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT MSVC)
 endif()
 # Optimized builds record no folder of this machine (in file names the code
 # carries, or debug information), so a build elsewhere gives the same bytes.
-if(NOT MSVC)
-  target_compile_options(installer_options INTERFACE
-    $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
-    $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
-endif()
+target_compile_options(installer_options INTERFACE
+  $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
+  $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
 if(WIN32)
   # No link time in the executable's header, so the same sources give the same bytes.
   target_link_options(installer_options INTERFACE -Wl,--no-insert-timestamp)

@@ -1,6 +1,6 @@
 # How CPack packs what `cmake --install` installs: a .deb and a .tar.gz on Linux,
 # a .zip on Windows, each reproducible from the same commit.
-set(VIRUS_INSTALLER_MAINTAINER "The virus-installer authors <maintainers@virus-installer.invalid>"
+set(VIRUS_INSTALLER_MAINTAINER "${COPYRIGHT_HOLDER} <maintainers@virus-installer.invalid>"
   CACHE STRING "Maintainer of the Debian package, as Name <address>")
 
 # Archive times and the stripped Windows header come from the last commit (or from
@@ -18,7 +18,7 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "The virus-installer authors")
+set(CPACK_PACKAGE_VENDOR ${COPYRIGHT_HOLDER})
 set(CPACK_PACKAGE_CONTACT ${VIRUS_INSTALLER_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mock virus installer for the console")
 set(CPACK_PACKAGE_DESCRIPTION "\

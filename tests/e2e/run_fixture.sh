@@ -25,9 +25,16 @@ cat "$fixtures/$name.in" | timeout 120 "$@" 2>"$work/stderr" | cat >"$work/stdou
 status=${PIPESTATUS[1]}
 
 expect_clean_exit "$status" "$work/stderr"
+# The lines that differ; their bytes too where the text alone shows no difference
+# (line ends, trailing blanks, a missing last line end).
+visible() { sed 's/[[:space:]]*$//' "$1"; }
 if ! cmp -s "$work/expected" "$work/stdout"; then
-  echo "standard output differs from $(basename "$expected") (expected, then actual):"
-  diff <(od -c "$work/expected") <(od -c "$work/stdout") | head -40
+  echo "standard output differs from $(basename "$expected"):"
+  diff -u --label expected --label actual "$work/expected" "$work/stdout" | head -60
+  if cmp -s <(visible "$work/expected") <(visible "$work/stdout"); then
+    echo "the difference is invisible as text; the bytes (expected, then actual):"
+    diff <(od -c "$work/expected") <(od -c "$work/stdout") | head -40
+  fi
   failed=1
 fi
 exit "$failed"

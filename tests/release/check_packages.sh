@@ -178,7 +178,7 @@ check_windows() {
   folder=$(echo "$work"/zip/*)
   exe=$folder/virus-installer.exe
   bash "$here/hardening.sh" "$exe" || fail "hardening of $exe"
-  bash "$here/resources.sh" "$exe" "$version" || fail "resources"
+  bash "$here/resources.sh" "$exe" "$version" "$folder/LICENSE.txt" || fail "resources"
   bash "$here/imports.sh" "$(command -v x86_64-w64-mingw32-objdump)" "$exe" || fail "imports"
   for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     file "$folder/$text" | grep -q 'CRLF line terminators' || fail "$text has no CR LF line ends"

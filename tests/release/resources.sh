@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Usage: resources.sh PROGRAM.exe VERSION
+# Usage: resources.sh PROGRAM.exe VERSION LICENSE
 # Reads the Windows resources back from the executable (wrestool, of icoutils): a
 # manifest where Windows looks for it (type 24, name 1) that runs the program as
-# the user who starts it on current Windows, and version information for VERSION.
+# the user who starts it on current Windows, and version information for VERSION
+# with the copyright line of LICENSE.
 set -u
 export LC_ALL=C
-program=$1 version=$2
+program=$1 version=$2 license=$3
 failed=0
 expect() {
   local what=$1 pattern=$2 text=$3
@@ -26,4 +27,6 @@ expect "version information: product name" 'ProductName virus-installer' "$versi
 expect "version information: description" 'FileDescription A mock virus installer for the console' "$version_info"
 expect "version information: file version $version" "FileVersion $version" "$version_info"
 expect "version information: product version $version" "ProductVersion $version" "$version_info"
+copyright=$(grep -m1 '^Copyright (c) ' "$license" | tr -d '\r')
+expect "version information: $copyright" "LegalCopyright $copyright, MIT License" "$version_info"
 exit "$failed"
