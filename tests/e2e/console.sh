@@ -6,8 +6,10 @@
 #   type-ahead     no, typed during the preparation pause, answers the confirmation
 #   end-of-input   end of input at the count question (Ctrl-D; Ctrl-Z then Enter on
 #                  Windows): eleven questions, then the refusal
-#   interrupt      Ctrl-C during a pause ends the program at once, and the shell it was
-#                  started from gets the terminal back as it was
+#   interrupt      Ctrl-C during a pause ends the program at once, the shell it was
+#                  started from reports its status and gets the terminal back as it was
+#   after-the-end  the rest of the last answer's line goes with the program; a line
+#                  typed during the closing pause is run by the shell
 # CONSOLE is terminal (a Linux terminal) or windows (Wine's Windows console, which echoes
 # typed-ahead answers only when they are read and must write each line in one write).
 set -u
@@ -142,6 +144,10 @@ case $case_name in
 
   interrupt)
     # Started from a shell, as a person would; ten viruses make the preparation pause 5 s or more.
+    # Natively SIGINT ends it, which a shell reports as 130 (128 + 2); under Wine,
+    # Windows' STATUS_CONTROL_C_EXIT reaches the shell as its low byte, 0x3A.
+    interrupted_status=130
+    [ "$console" = windows ] && interrupted_status=58
     tm new-session -d -s console -x 100 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
     wait_for '^\$ ?$'
     tm send-keys -t console -l "clear; $(printf '%q ' "$@")"
@@ -166,14 +172,17 @@ case $case_name in
       done
       tm send-keys -t console Enter
     fi
-    # The terminal is as the shell left it: lines edited and echoed, Ctrl-C a signal.
-    tm send-keys -t console -l "stty -a >'$work/stty'"
+    # The status the shell reports, and the terminal as the shell left it: lines
+    # edited and echoed, Ctrl-C a signal.
+    tm send-keys -t console -l "echo \$? >'$work/status'; stty -a >'$work/stty'"
     tm send-keys -t console Enter
     for ((i = 0; i < 100; i++)); do
       [ -s "$work/stty" ] && break
       sleep 0.05
     done
     [ -s "$work/stty" ] || fail "the shell did not run a typed command"
+    status=$(cat "$work/status")
+    [ "$status" = "$interrupted_status" ] || fail "the shell reports status $status after Ctrl-C, expected $interrupted_status"
     for flag in icanon echo isig icrnl opost onlcr; do
       if ! grep -q -E -- "(^| )$flag( |$)" "$work/stty"; then
         echo "the terminal was left with $flag off:"
@@ -182,6 +191,25 @@ case $case_name in
         exit 1
       fi
     done
+    ;;
+
+  after-the-end)
+    # Started from a shell. The rest of the last answer's line goes with the program;
+    # a line typed after it, during the closing pause, is the shell's next command.
+    tm new-session -d -s console -x 100 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
+    wait_for '^\$ ?$'
+    tm send-keys -t console -l "clear; $(printf '%q ' "$@")"
+    tm send-keys -t console Enter
+    wait_for '^how many' "$startup"
+    tm send-keys -t console -l '1 n left over'
+    tm send-keys -t console Enter
+    wait_for '^Have a nice day!$'
+    tm send-keys -t console -l 'echo typed-for-the-shell-$((6 * 7))'
+    tm send-keys -t console Enter
+    wait_for '^typed-for-the-shell-42$' 10
+    if screen | grep -q 'command not found'; then
+      fail "the rest of the last answer's line reached the shell"
+    fi
     ;;
 
   *)
