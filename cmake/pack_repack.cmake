@@ -1,10 +1,8 @@
-# Run by CPack on each package it has made, before it copies it out. CPack leaves
-# some of an archive to the machine: the order of members follows the directory,
-# owners follow the builder, a zip stores local time, and a .deb's Installed-Size
-# counts directory sizes of the file system (its md5sums, in name order, are
-# sound). The tools made for the job pack it again in name order, owned by root,
-# at the time of the last commit. packaging/release.sh gathers the packages and
-# writes their checksums.
+# Run by CPack on each package it has made, before it copies it out: packs it
+# again in name order, owned by root, at the time of the last commit, and gives
+# a .deb an Installed-Size that does not depend on the file system. CPack leaves
+# these to the machine (member order follows the directory, owners the builder,
+# a zip stores local time, Installed-Size counts directory sizes).
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
 
 function(run)

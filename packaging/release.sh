@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Usage: bash packaging/release.sh
-# Builds a release from this source tree: the three package workflows, each
-# logged to build/PRESET.log, failing on any compiler note or warning; then
-# gathers their five packages (a .deb and a .tar.gz per Linux architecture, and
-# the Windows .zip) in build/dist/ with one SHA256SUMS that covers them all.
-# tests/release/check_packages.sh checks that they are all there.
+# Runs the three package workflows, each logged to build/PRESET.log, failing on
+# any compiler note or warning, and gathers their packages in build/dist/ with
+# one SHA256SUMS that covers them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
