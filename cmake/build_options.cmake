@@ -18,7 +18,10 @@ endif()
 # sanitized ones (the sanitizers bring their own checks, and fortification gets
 # in their way). Fortification needs an optimized build.
 option(VIRUS_INSTALLER_HARDENING "Build with the compiler's and linker's hardening options" ON)
-if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS)
+# They are options of ELF and PE, of x86-64 and ARM, and of glibc and libstdc++; a
+# WebAssembly module keeps its code and its return addresses out of the memory the
+# program writes, and has no loader to randomise or protect it.
+if(VIRUS_INSTALLER_HARDENING AND NOT VIRUS_INSTALLER_SANITIZERS AND NOT wasi)
   target_compile_options(installer_options INTERFACE -fstack-protector-strong)
   # At link time too: where the C library has no stack protector, it brings libssp in.
   target_link_options(installer_options INTERFACE -fstack-protector-strong)

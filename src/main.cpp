@@ -1,6 +1,8 @@
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
+#ifndef __wasi__  // WASI has no signals: a write to a gone reader just fails
+#include <csignal>
+#endif
 #include <iostream>
 
 #include "delay.hpp"

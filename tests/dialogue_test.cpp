@@ -186,11 +186,12 @@ TEST_P(PreparationPause, FollowsTheDraw) {
 INSTANTIATE_TEST_SUITE_P(CountDrawSeconds, PreparationPause,
                          testing::Values(preparation_case{1, 12345, 0}, preparation_case{2, 7, 1},
                                          preparation_case{10, 0, 5}, preparation_case{10, 9, 9},
-                                         preparation_case{10, 41, 5}, preparation_case{10, 1804289383, 6}));
+                                         preparation_case{10, 41, 5}, preparation_case{10, 1804289383, 6},
+                                         preparation_case{3, 0, 1}));
 
 TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
-    // Unseeded, the Windows C runtime first gives 41 and glibc 1804289383.
-#ifdef _WIN32
+    // Unseeded, the Windows C runtime first gives 41, wasi-libc 0 and glibc 1804289383.
+#if defined(_WIN32) || defined(__wasi__)
     double const expected = 5;
 #else
     double const expected = 6;
