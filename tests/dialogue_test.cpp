@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(CountDrawSeconds, PreparationPause,
                          testing::Values(preparation_case{1, 12345, 0}, preparation_case{2, 7, 1},
                                          preparation_case{10, 0, 5}, preparation_case{10, 9, 9},
                                          preparation_case{10, 41, 5}, preparation_case{10, 1804289383, 6},
-                                         preparation_case{3, 0, 1}));
+                                         preparation_case{3, 0, 1}, preparation_case{3, 41, 2},
+                                         preparation_case{3, 1804289383, 2}));
 
 TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
     // Unseeded, the Windows C runtime first gives 41, wasi-libc 0 and glibc 1804289383.

@@ -1,0 +1,73 @@
+// The page's side: xterm.js for the screen and the keyboard, xterm-pty's line
+// discipline between them and the program (echo, Backspace, lines, Ctrl-C and
+// Ctrl-D as a Linux terminal in cooked mode has them), and the program itself in
+// a Worker, which this file starts, feeds line by line and stops.
+import { Terminal } from '@xterm/xterm';
+import { openpty } from 'xterm-pty';
+
+/* global WORKER_SOURCE */
+const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
+const moduleBytes = Uint8Array.from(atob(document.getElementById('program').textContent.trim()), (c) =>
+  c.charCodeAt(0),
+);
+const compiled = WebAssembly.compile(moduleBytes);
+
+const ENDED = 'The program has ended. Press Enter to run it again.';
+const STOPPED = 'The program was stopped. Press Enter to run it again.';
+const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
+
+const term = new Terminal({ screenReaderMode: true, cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
+const { master, slave } = openpty();
+term.loadAddon(master);
+term.open(document.getElementById('console'));
+
+// Ctrl-C copies while text is selected, as in Windows Terminal; else it goes to
+// the line discipline, which makes it an interrupt. Returning false leaves the key
+// to the browser, whose copy event xterm.js fills with the selection.
+term.attachCustomKeyEventHandler(
+  (event) => !(event.type === 'keydown' && event.ctrlKey && event.key === 'c' && term.hasSelection()),
+);
+
+let worker = null; // the running program, or null once it has ended
+
+// A line the page writes itself, after the program's last one.
+function endWith(text) {
+  worker?.terminate();
+  worker = null;
+  term.input(KILL_LINE, false);
+  slave.write(`${text}\n`);
+}
+
+async function run() {
+  term.reset();
+  worker = new Worker(workerUrl);
+  const current = worker;
+  worker.onmessage = ({ data }) => {
+    if (worker !== current) return;
+    if (data.output) slave.write(Array.from(data.output));
+    else if ('exit' in data) endWith(ENDED);
+  };
+  worker.onerror = (event) => {
+    console.error(`the program failed: ${event.message}`);
+  };
+  worker.postMessage({ module: await compiled });
+}
+
+// Each read is one line, or nothing for Ctrl-D at the start of a line.
+slave.onReadable(() => {
+  const line = Uint8Array.from(slave.read());
+  if (worker) {
+    worker.postMessage({ line });
+  } else if (line.includes(10)) {
+    run();
+  }
+});
+slave.onSignal((signal) => {
+  if (worker && (signal === 'SIGINT' || signal === 'SIGQUIT')) {
+    slave.write('\n');
+    endWith(STOPPED);
+  }
+});
+
+run();
+term.focus();
