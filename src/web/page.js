@@ -25,7 +25,7 @@ term.open(document.getElementById('console'));
 // the line discipline, which makes it an interrupt. Returning false leaves the key
 // to the browser, whose copy event xterm.js fills with the selection.
 term.attachCustomKeyEventHandler(
-  (event) => !(event.type === 'keydown' && event.ctrlKey && event.key === 'c' && term.hasSelection()),
+  (event) => !(event.type === 'keydown' && event.ctrlKey && event.key.toLowerCase() === 'c' && term.hasSelection()),
 );
 
 let worker = null; // the running program, or null once it has ended
@@ -62,10 +62,12 @@ slave.onReadable(() => {
     run();
   }
 });
+// The program stops at once; the line saying so waits for the line discipline's ^C.
 slave.onSignal((signal) => {
   if (worker && (signal === 'SIGINT' || signal === 'SIGQUIT')) {
-    slave.write('\n');
-    endWith(STOPPED);
+    worker.terminate();
+    worker = null;
+    queueMicrotask(() => endWith(`\n${STOPPED}`));
   }
 });
 
