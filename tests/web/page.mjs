@@ -65,27 +65,22 @@ async function screen(page) {
   return rows;
 }
 
-// Records when each line first shows on the screen, as a person watching it would see it.
-function watch(page) {
-  const seen = [];
-  let stop = false;
-  const started = performance.now();
-  const done = (async () => {
-    while (!stop) {
-      const rows = await screen(page).catch(() => []);
-      const now = performance.now() - started;
-      for (let i = seen.length; i < rows.length; i++) seen.push({ line: rows[i], at: now });
-      await new Promise((r) => setTimeout(r, 10));
-    }
-  })();
-  return {
-    seen,
-    async stop() {
-      stop = true;
-      await done;
-    },
-  };
+// Run in the page from its first moment: records when each screen row first shows
+// each text, by the page's clock, so the times do not wait on this script's polling.
+function recordLines() {
+  window.linesShown = [];
+  const seen = new Set();
+  new MutationObserver(() => {
+    document.querySelectorAll('.xterm-rows > div').forEach((row, index) => {
+      const line = row.textContent.replace(/\u00a0/g, ' ').trimEnd();
+      if (line && !seen.has(`${index}:${line}`)) {
+        seen.add(`${index}:${line}`);
+        window.linesShown.push({ line, at: performance.now() });
+      }
+    });
+  }).observe(document, { subtree: true, childList: true, characterData: true });
 }
+const linesShown = (page) => page.evaluate(() => window.linesShown);
 
 async function waitForLine(page, text, seconds = 20) {
   const deadline = performance.now() + seconds * 1000;
@@ -105,10 +100,10 @@ async function expectScreen(page, expected) {
 }
 
 // The gap between a line's showing and the next's, in seconds, against bounds.
-function expectGap(timeline, line, min, max) {
-  const i = timeline.seen.findIndex((s) => s.line === line);
-  if (!check(i >= 0 && i + 1 < timeline.seen.length, `no line after "${line}"`)) return;
-  const gap = (timeline.seen[i + 1].at - timeline.seen[i].at) / 1000;
+function expectGap(shown, line, min, max) {
+  const i = shown.findIndex((s) => s.line === line);
+  if (!check(i >= 0 && i + 1 < shown.length, `no line after "${line}"`)) return;
+  const gap = (shown[i + 1].at - shown[i].at) / 1000;
   console.log(`  ${line.padEnd(60)} then ${gap.toFixed(3)} s`);
   check(gap >= min && gap <= max, `"${line}" came ${gap.toFixed(3)} s before the next line, expected ${min} to ${max} s`);
 }
@@ -138,7 +133,6 @@ async function paste(page, text) {
 const cases = {
   // A whole run: every line, each before its pause, and the closing pause.
   async install(page) {
-    const timeline = watch(page);
     await waitForLine(page, ask);
     await typeLine(page, '2');
     await waitForLine(page, preparing(2));
@@ -148,25 +142,23 @@ const cases = {
     await waitForLine(page, 'Success!');
     await expectResponsive(page);
     await waitForLine(page, ended);
-    await timeline.stop();
     await expectScreen(page, [ask, '2', preparing(2), confirm(2), 'yes', 'installing first virus...',
       'installation complete', 'installation complete', 'Success!', ended]);
-    expectGap(timeline, preparing(2), 0.75, 1.8); // wasi-libc's first rand() makes it 1 s
-    expectGap(timeline, 'installing first virus...', 0.2, 6);
-    expectGap(timeline, 'Success!', 1.75, 2.8);
+    const shown = await linesShown(page);
+    expectGap(shown, preparing(2), 0.75, 1.8); // wasi-libc's first rand() makes it 1 s
+    expectGap(shown, 'installing first virus...', 0.2, 6);
+    expectGap(shown, 'Success!', 1.75, 2.8);
     if (screenshot) await page.screenshot({ path: screenshot });
   },
 
   async decline(page) {
-    const timeline = watch(page);
     await waitForLine(page, ask);
     await typeLine(page, '1');
     await waitForLine(page, confirm(1));
     await typeLine(page, 'no');
     await waitForLine(page, ended);
-    await timeline.stop();
     await expectScreen(page, [ask, '1', preparing(1), confirm(1), 'no', 'Have a nice day!', ended]);
-    expectGap(timeline, 'Have a nice day!', 1.75, 2.8);
+    expectGap(await linesShown(page), 'Have a nice day!', 1.75, 2.8);
   },
 
   async 'too-many'(page) {
@@ -321,6 +313,7 @@ try {
     const same = u.protocol === 'file:' ? u.href === url : u.origin === allowed;
     if (!same && u.protocol !== 'blob:') offOrigin.push(request.url());
   });
+  await page.addInitScript(recordLines);
   await page.goto(url);
   const focused = await page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
   check(focused, 'the console does not have the keyboard focus');
