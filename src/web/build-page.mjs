@@ -1,10 +1,11 @@
-// Usage: node build-page.mjs MODULE.wasm VERSION OUT.html NOTICE...
+// Usage: node build-page.mjs MODULE.wasm VERSION OUT.html TITLE=NOTICE_FILE...
 // Makes the page one self-contained HTML file: the template with the styles, the
 // scripts (bundled by esbuild, the Worker's as a string the page starts from a
 // Blob URL), the module in base64, and the notices inline. The notices are the
 // NOTICE files given (the project's licence, those of what the module links) and
 // the licence of every npm package esbuild put in the bundle, read from the
-// package itself, so the list follows what was bundled.
+// package itself, so the list follows what was bundled. OUT.html.inputs lists
+// every file esbuild bundled, for the check of the notices.
 import { readFileSync, writeFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -82,3 +83,4 @@ html = fill(html, '<!--NOTICES-->', noticeHtml);
 html = fill(html, '/*PROGRAM*/', readFileSync(modulePath).toString('base64'));
 html = fill(html, '/*SCRIPT*/', page.code.replace(/<\/script/gi, '<\\/script'));
 writeFileSync(out, html);
+writeFileSync(`${out}.inputs`, `${[...new Set([...page.inputs, ...worker.inputs])].sort().join('\n')}\n`);

@@ -144,10 +144,8 @@ case $case_name in
 
   interrupt)
     # Started from a shell, as a person would; ten viruses make the preparation pause 5 s or more.
-    # Natively SIGINT ends it, which a shell reports as 130 (128 + 2); under Wine,
-    # Windows' STATUS_CONTROL_C_EXIT reaches the shell as its low byte, 0x3A.
-    interrupted_status=130
-    [ "$console" = windows ] && interrupted_status=58
+    # Natively SIGINT ends it, which a shell reports as 130 (128 + 2). Wine's loader
+    # exits with 0 however the program ended, so there is no Windows status to see.
     tm new-session -d -s console -x 100 -y 40 "env PS1='$ ' bash --norc --noprofile -i"
     wait_for '^\$ ?$'
     tm send-keys -t console -l "clear; $(printf '%q ' "$@")"
@@ -182,7 +180,9 @@ case $case_name in
     done
     [ -s "$work/stty" ] || fail "the shell did not run a typed command"
     status=$(cat "$work/status")
-    [ "$status" = "$interrupted_status" ] || fail "the shell reports status $status after Ctrl-C, expected $interrupted_status"
+    if [ "$console" = terminal ] && [ "$status" != 130 ]; then
+      fail "the shell reports status $status after Ctrl-C, expected 130"
+    fi
     for flag in icanon echo isig icrnl opost onlcr; do
       if ! grep -q -E -- "(^| )$flag( |$)" "$work/stty"; then
         echo "the terminal was left with $flag off:"

@@ -187,6 +187,11 @@ check_windows() {
   if grep -n -i -E 'cmake|preset|wine|qemu|```|^#' "$folder/README.txt"; then
     fail "README.txt holds Markdown or build notes (the lines above)"
   fi
+  # The PowerShell line that checks the zip, as the README gives it.
+  local check_line
+  check_line=$(grep -m1 '^\$f = Get-Item ' "$readme")
+  tr -d '\r' <"$folder/README.txt" | grep -q -x -F -- "    $check_line" ||
+    fail "README.txt does not give the README's PowerShell line: $check_line"
   bash "$here/notices.sh" "$windows_build/virus-installer.map" "$folder/THIRD-PARTY-NOTICES.txt" ||
     fail "third-party notices"
 
