@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Usage: bash packaging/release.sh
-# Runs the three package workflows, each logged to build/PRESET.log, failing on
-# any compiler note or warning, and gathers their packages in build/dist/ with
-# one SHA256SUMS that covers them all.
+# Runs the package workflows, each logged to build/PRESET.log, failing on any
+# compiler note or warning, and gathers their packages (the page's HTML file
+# among them) in build/dist/ with one SHA256SUMS that covers them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mkdir -p build
-for preset in package arm64-package windows-package; do
+presets=(package arm64-package windows-package web-package)
+for preset in "${presets[@]}"; do
   log=build/$preset.log
   # A package of an earlier version must not join this release.
   rm -rf "build/$preset/packages"
@@ -20,14 +21,15 @@ for preset in package arm64-package windows-package; do
     echo "the $preset build printed the compiler notes or warnings above"
     exit 1
   fi
-  grep -E '^CPack: - package: ' "$log"
 done
 
 dist=build/dist
 rm -rf "$dist"
 mkdir -p "$dist"
-find build/package/packages build/arm64-package/packages build/windows-package/packages -maxdepth 1 -type f \
-  \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) -exec cp {} "$dist"/ \;
+for preset in "${presets[@]}"; do
+  find "build/$preset/packages" -maxdepth 1 -type f \
+    \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' -o -name '*.html' \) -exec cp {} "$dist"/ \;
+done
 # Listed before SHA256SUMS exists, in the same order whatever the builder's locale.
 packages=$(cd "$dist" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 (cd "$dist" && xargs -d '\n' sha256sum -- <<<"$packages" >SHA256SUMS)

@@ -19,7 +19,19 @@ const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so
 const term = new Terminal({ screenReaderMode: true, cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
 const { master, slave } = openpty();
 term.loadAddon(master);
-term.open(document.getElementById('console'));
+const consoleElement = document.getElementById('console');
+term.open(consoleElement);
+
+// 80 columns, or as many as fit a narrow screen, where lines wrap as in a narrow terminal.
+function fitWidth() {
+  const cell = consoleElement.querySelector('.xterm-screen').getBoundingClientRect().width / term.cols;
+  const style = getComputedStyle(consoleElement);
+  const room = consoleElement.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const cols = Math.max(20, Math.min(80, Math.floor(room / cell)));
+  if (cell > 0 && cols !== term.cols) term.resize(cols, term.rows);
+}
+fitWidth();
+addEventListener('resize', fitWidth);
 
 // Ctrl-C copies while text is selected, as in Windows Terminal; else it goes to
 // the line discipline, which makes it an interrupt. Returning false leaves the key

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Usage: check_packages.sh [--install] DIST WINDOWS_BUILD
+# Usage: check_packages.sh [--install] DIST WINDOWS_BUILD WEB_BUILD
 # Checks a release as its users get it: DIST is the folder packaging/release.sh
 # fills, WINDOWS_BUILD the windows-package build folder (its link map, and a Wine
-# prefix of its own for the zipped executable).
+# prefix of its own for the zipped executable), WEB_BUILD the web-package one (the
+# module's link map and what the page bundled).
 #   - SHA256SUMS covers every package, and DIST holds a .deb and a tarball for each
-#     architecture in packaging/architectures, and the zip, all named for it.
+#     architecture in packaging/architectures, the zip and the page, all named for it.
 #   - Each .deb and tarball: Debian's own checker, the hardening of the program, the
 #     tarball unpacked under a prefix as the README says, the README's word on what
 #     the program needs against what it does need, and the packed program through
@@ -13,6 +14,9 @@
 #   - The zip: the executable's hardening, resources, imports and third-party
 #     notices, its texts' line ends, the README's word on the Windows versions
 #     against the manifest, and the executable through every fixture under Wine.
+#   - The page: at most 1 MiB, a policy that lets it ask nothing of any origin, its
+#     notices against what it bundles, and every browser case, from file:// and
+#     over HTTP, in Chromium.
 # With --install, the .deb of this machine's architecture is also installed with
 # apt-get, its man page read, the program run, and the package removed.
 set -u
@@ -27,7 +31,8 @@ if [ "${1-}" = --install ]; then
   install=1
   shift
 fi
-dist=$(realpath "$1") windows_build=$(realpath "$2")
+dist=$(realpath "$1") windows_build=$(realpath "$2") web_build=$(realpath "$3")
+web=$here/../web
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -211,6 +216,18 @@ check_windows() {
   "$emulators/wine.sh" "$prefix" --stop
 }
 
+check_page() {
+  local page=$dist/virus-installer-$version.html size
+  [ -f "$page" ] || { fail "no $(basename "$page") in $dist"; return; }
+  step "the page $(basename "$page")"
+  size=$(stat -c %s "$page")
+  [ "$size" -le 1048576 ] || fail "the page is $size bytes, more than 1 MiB"
+  echo "  $size bytes"
+  grep -q -F "content=\"default-src 'none';" "$page" || fail "the page has no policy that keeps it from asking other origins"
+  bash "$here/page_notices.sh" "$page" "$web_build/virus-installer.wasm.map" "$web_build/virus-installer.html.inputs" \
+    "$here/../../packaging/page-notices" || fail "the page's notices"
+}
+
 step "checksums in $dist"
 (cd "$dist" && sha256sum -c --strict SHA256SUMS) || fail "SHA256SUMS in $dist"
 for package in "$dist"/*; do
@@ -219,9 +236,9 @@ for package in "$dist"/*; do
 done
 version=$(dpkg-deb -f "$(ls "$dist"/*.deb | head -1)" Version)
 mapfile -t rows < <(grep -v '^#' "$architectures")
-expected=$((${#rows[@]} * 2 + 1))
+expected=$((${#rows[@]} * 2 + 2))
 [ "$(find "$dist" -type f ! -name SHA256SUMS | wc -l)" = "$expected" ] ||
-  fail "expected $expected packages in $dist: a .deb and a tarball per architecture, and the zip"
+  fail "expected $expected packages in $dist: a .deb and a tarball per architecture, the zip and the page"
 echo "  $expected packages of version $version"
 # The zip's README.txt is for Windows users; the README that states what every
 # package needs is the one the Linux packages carry.
@@ -238,6 +255,9 @@ for row in "${rows[@]}"; do
 done
 logs+=("$work/check-windows.log")
 (check_windows; exit "$failed") >"${logs[-1]}" 2>&1 &
+pids+=($!)
+logs+=("$work/check-page.log")
+(check_page; exit "$failed") >"${logs[-1]}" 2>&1 &
 pids+=($!)
 for i in "${!pids[@]}"; do
   wait "${pids[i]}" || failed=1
@@ -259,6 +279,20 @@ for row in "${rows[@]}"; do
   bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch.log" 2>&1 &
   pace_archs+=("$!:$arch")
 done
+# The page's browser cases, a pair of processors each like the dialogues: the
+# Worker spins one, the browser needs one.
+page=$dist/virus-installer-$version.html
+page_runs=()
+if [ -f "$page" ]; then
+  mapfile -t page_cases < <(sed -n 's/^set(page_cases \(.*\))$/\1/p' "$web/CMakeLists.txt" | tr ' ' '\n')
+  for case in "${page_cases[@]}"; do
+    for origin in file http; do
+      while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
+      node "$web/page.mjs" "$case" "$origin" "$page" >"$work/page-$case-$origin.log" 2>&1 &
+      page_runs+=("$!:$case $origin")
+    done
+  done
+fi
 for entry in "${pace_archs[@]}"; do
   arch=${entry#*:}
   step "the pace of the packed $arch program"
@@ -267,6 +301,16 @@ for entry in "${pace_archs[@]}"; do
   else
     cat "$work/pace-$arch.log"
     fail "the pace of the $arch program"
+  fi
+done
+[ ${#page_runs[@]} -eq 0 ] || step "the page in Chromium"
+for entry in "${page_runs[@]}"; do
+  run=${entry#*:}
+  if wait "${entry%%:*}"; then
+    echo "  passed  ${run/ / from }"
+  else
+    cat "$work/page-${run/ /-}.log"
+    fail "the page: ${run/ / from }"
   fi
 done
 

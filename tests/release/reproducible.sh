@@ -15,6 +15,12 @@ repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q "$repo" "$work/source"
+# The page's npm packages as .ci/setup installed them: the build reaches no network.
+if [ ! -d "$repo/node_modules" ]; then
+  echo "no node_modules in $repo: run npm ci there first"
+  exit 1
+fi
+cp -a "$repo/node_modules" "$work/source/"
 
 build='bash packaging/release.sh'
 artifacts='build/dist/*'

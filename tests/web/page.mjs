@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { chromium, devices } from 'playwright-core';
 
 const [caseName, origin, pagePath, screenshot] = process.argv.slice(2);
 
@@ -55,6 +55,9 @@ function chromiumPath() {
     process.exit(1);
   }
 }
+
+// The phone the phone case emulates.
+const phone = devices['Pixel 7'];
 
 // The screen's lines as shown, without the empty ones below the last.
 async function screen(page) {
@@ -245,6 +248,22 @@ const cases = {
     await expectScreen(page, [ask, '1', preparing(1), confirm(1), 'n', 'Have a nice day!', ended]);
   },
 
+  // On a phone's screen the console fits its width, and the lines wrap; a tap gives it
+  // the focus, which is what opens a phone's keyboard. What a phone's keyboard then
+  // sends is not emulated faithfully enough to test (see the guide).
+  async phone(page) {
+    await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('how many'));
+    const width = await page.evaluate(() => document.querySelector('.xterm-screen').getBoundingClientRect().right);
+    check(width <= phone.viewport.width, `the console is ${width} px wide on a screen of ${phone.viewport.width}`);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.locator('#console').tap();
+    const focused = await page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
+    check(focused, 'a tap on the console does not give it the focus');
+    const rows = await screen(page);
+    const unwrapped = rows.join('').replace(/\s/g, '') === ask.replace(/\s/g, '');
+    check(unwrapped && rows.length > 1, `the first question does not wrap: ${rows.join(' | ')}`);
+  },
+
   // Enter typed ahead before the end does not start a run; Enter after it clears the console and does.
   async again(page) {
     await waitForLine(page, ask);
@@ -303,7 +322,7 @@ const browser = await chromium.launch({
     '--no-first-run'],
 });
 try {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
+  const page = await browser.newPage(caseName === 'phone' ? phone : { viewport: { width: 1000, height: 640 } });
   const errors = [];
   const offOrigin = [];
   page.on('pageerror', (error) => errors.push(error.message));
