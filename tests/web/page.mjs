@@ -264,6 +264,27 @@ const cases = {
     check(unwrapped && rows.length > 1, `the first question does not wrap: ${rows.join(' | ')}`);
   },
 
+  // Closing a tab in the middle of a pause leaves no Worker running. A second tab runs
+  // and is closed; this one, idle at its question, keeps its own.
+  async 'close-tab'(page) {
+    await waitForLine(page, ask);
+    const cdp = await page.context().browser().newBrowserCDPSession();
+    const workers = async () =>
+      (await cdp.send('Target.getTargets')).targetInfos.filter((target) => target.type === 'worker').length;
+    const before = await workers();
+    const tab = await page.context().newPage();
+    await tab.goto(page.url());
+    await tab.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('how many'));
+    await tab.keyboard.type('10');
+    await tab.keyboard.press('Enter');
+    await tab.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('preparing'));
+    check((await workers()) === before + 1, 'the second tab runs no Worker');
+    await tab.close();
+    const deadline = performance.now() + 2000;
+    while (performance.now() < deadline && (await workers()) > before) await new Promise((r) => setTimeout(r, 50));
+    check((await workers()) === before, 'a Worker still runs after its tab was closed');
+  },
+
   // Enter typed ahead before the end does not start a run; Enter after it clears the console and does.
   async again(page) {
     await waitForLine(page, ask);
@@ -322,7 +343,8 @@ const browser = await chromium.launch({
     '--no-first-run'],
 });
 try {
-  const page = await browser.newPage(caseName === 'phone' ? phone : { viewport: { width: 1000, height: 640 } });
+  const context = await browser.newContext(caseName === 'phone' ? phone : { viewport: { width: 1000, height: 640 } });
+  const page = await context.newPage();
   const errors = [];
   const offOrigin = [];
   page.on('pageerror', (error) => errors.push(error.message));
