@@ -135,6 +135,8 @@ check_linux() {
   local doc=$tree/prefix/share/doc/virus-installer
   [ -f "$doc/LICENSE" ] || fail "no share/doc/virus-installer/LICENSE in the tarball"
   [ -f "$doc/README.md" ] || fail "no share/doc/virus-installer/README.md in the tarball"
+  # The README's picture is not installed, so the installed README shows none.
+  if grep -n '!\[' "$doc/README.md"; then fail "the installed README.md shows a picture it does not have"; fi
   MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
 
   step "what the $arch program needs, as its README says"
