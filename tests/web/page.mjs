@@ -150,6 +150,7 @@ const cases = {
     const shown = await linesShown(page);
     expectGap(shown, preparing(2), 0.75, 1.8); // wasi-libc's first rand() makes it 1 s
     expectGap(shown, 'installing first virus...', 0.2, 6);
+    expectGap(shown, 'installation complete', 0.2, 6); // the first, before the second's pause
     expectGap(shown, 'Success!', 1.75, 2.8);
     if (screenshot) await page.screenshot({ path: screenshot });
   },
