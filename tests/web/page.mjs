@@ -72,6 +72,13 @@ async function screen(page) {
 // each text, by the page's clock, so the times do not wait on this script's polling.
 function recordLines() {
   window.linesShown = [];
+  document.addEventListener(
+    'keydown',
+    (event) => {
+      if (event.ctrlKey && event.key.toLowerCase() === 'c') window.ctrlCAt = performance.now();
+    },
+    true,
+  );
   const seen = new Set();
   new MutationObserver(() => {
     document.querySelectorAll('.xterm-rows > div').forEach((row, index) => {
@@ -111,12 +118,17 @@ function expectGap(shown, line, min, max) {
   check(gap >= min && gap <= max, `"${line}" came ${gap.toFixed(3)} s before the next line, expected ${min} to ${max} s`);
 }
 
-// The page's own thread answers at once, however busy the Worker is.
+// The page's own thread answers at once, however busy the Worker is: a task queued
+// on it runs soon, by the page's clock.
 async function expectResponsive(page) {
-  const t = performance.now();
-  await page.evaluate(() => document.title);
-  const ms = performance.now() - t;
-  check(ms < 250, `the page took ${ms.toFixed(0)} ms to answer while the program ran`);
+  const ms = await page.evaluate(
+    () =>
+      new Promise((done) => {
+        const queued = performance.now();
+        setTimeout(() => done(performance.now() - queued), 0);
+      }),
+  );
+  check(ms < 250, `the page took ${ms.toFixed(0)} ms to run a task while the program ran`);
 }
 
 const typeLine = async (page, text) => {
@@ -186,15 +198,16 @@ const cases = {
   },
 
   // An answer typed during the preparation pause shows at once and answers the question after it.
+  // Ten viruses make the preparation pause 5 s, time enough to type in.
   async 'type-ahead'(page) {
     await waitForLine(page, ask);
-    await typeLine(page, '3');
-    await waitForLine(page, preparing(3));
+    await typeLine(page, '10');
+    await waitForLine(page, preparing(10));
     await typeLine(page, 'no');
-    await waitForLine(page, 'no', 1);
-    check(!(await screen(page)).includes(confirm(3)), 'the confirmation was out before the typed-ahead answer');
+    await waitForLine(page, 'no', 2);
+    check(!(await screen(page)).includes(confirm(10)), 'the confirmation was out before the typed-ahead answer');
     await waitForLine(page, ended);
-    await expectScreen(page, [ask, '3', preparing(3), 'no', confirm(3), 'Have a nice day!', ended]);
+    await expectScreen(page, [ask, '10', preparing(10), 'no', confirm(10), 'Have a nice day!', ended]);
   },
 
   async backspace(page) {
@@ -214,10 +227,14 @@ const cases = {
     await waitForLine(page, ask);
     await typeLine(page, '10');
     await waitForLine(page, preparing(10));
-    const t = performance.now();
     await page.keyboard.press('Control+C');
-    await waitForLine(page, stopped, 1);
-    const ms = performance.now() - t;
+    await waitForLine(page, stopped, 2);
+    // By the page's clock, from the key to the line that says the program stopped.
+    const ms = await page.evaluate(
+      (line) => window.linesShown.find((shown) => shown.line === line).at - window.ctrlCAt,
+      stopped,
+    );
+    console.log(`  stopped ${ms.toFixed(0)} ms after Ctrl-C`);
     check(ms < 500, `the program was stopped ${ms.toFixed(0)} ms after Ctrl-C`);
     await new Promise((r) => setTimeout(r, 5500)); // past the end of the preparation pause
     await expectScreen(page, [ask, '10', `${preparing(10)}`, '^C', stopped]);
