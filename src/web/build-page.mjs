@@ -65,8 +65,8 @@ const styles =
 
 const notices = [
   ...noticeFiles.map((file) => {
-    const [title, path] = file.split('=');
-    return { title, text: readFileSync(path, 'utf8') };
+    const at = file.indexOf('=');
+    return { title: file.slice(0, at), text: readFileSync(file.slice(at + 1), 'utf8') };
   }),
   ...packagesOf([...page.inputs, ...worker.inputs]).map(licenceOf),
 ];
