@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { ENDED } from '../src/web/texts.mjs';
 
 const [pagePath, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg ?? 10);
@@ -42,14 +43,14 @@ for (let i = 0; i < runs; i++) {
   await page.waitForFunction(() => window.linesShown.some((l) => l.text.startsWith('how many')));
   await page.keyboard.type('4 n');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.linesShown.some((l) => l.text.startsWith('The program has ended')), null, {
+  await page.waitForFunction((ended) => window.linesShown.some((l) => l.text === ended), ENDED, {
     timeout: 20000,
   });
   const lines = await page.evaluate(() => window.linesShown);
   const at = (prefix) => lines.find((l) => l.text.startsWith(prefix)).at;
   first.push(at('how many'));
   preparation.push(at('Are you sure') - at('preparing to install') - 2000);
-  closing.push(at('The program has ended') - at('Have a nice day!') - 2000);
+  closing.push(at(ENDED) - at('Have a nice day!') - 2000);
   await page.close();
 }
 await browser.close();

@@ -4,6 +4,7 @@
 // a Worker, which this file starts, feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
 import { openpty } from 'xterm-pty';
+import { ENDED, STOPPED } from './texts.mjs';
 
 /* global WORKER_SOURCE */
 const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -12,8 +13,6 @@ const moduleBytes = Uint8Array.from(atob(document.getElementById('program').text
 );
 const compiled = WebAssembly.compile(moduleBytes);
 
-const ENDED = 'The program has ended. Press Enter to run it again.';
-const STOPPED = 'The program was stopped. Press Enter to run it again.';
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
 const term = new Terminal({ screenReaderMode: true, cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });

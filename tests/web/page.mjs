@@ -12,6 +12,7 @@ import { createServer } from 'node:http';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium, devices } from 'playwright-core';
+import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
 
 const [caseName, origin, pagePath, screenshot] = process.argv.slice(2);
 
@@ -19,8 +20,6 @@ const ask = 'how many viruses do you want? (answer using digits)';
 const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
 const preparing = (n) => `preparing to install ${n} virus(es)...`;
 const refusal = 'only 10 invalid inputs are allowed';
-const ended = 'The program has ended. Press Enter to run it again.';
-const stopped = 'The program was stopped. Press Enter to run it again.';
 
 let failures = 0;
 function check(ok, what) {
