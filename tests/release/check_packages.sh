@@ -286,11 +286,11 @@ done
 page=$dist/virus-installer-$version.html
 page_runs=()
 if [ -f "$page" ]; then
-  mapfile -t page_cases < <(sed -n 's/^set(page_cases \(.*\))$/\1/p' "$web/CMakeLists.txt" | tr ' ' '\n')
+  mapfile -t page_cases < <(node "$web/page.mjs" --list | sed -n 's/ chromium$//p')
   for case in "${page_cases[@]}"; do
     for origin in file http; do
       while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-      node "$web/page.mjs" "$case" "$origin" "$page" >"$work/page-$case-$origin.log" 2>&1 &
+      node "$web/page.mjs" "$case" chromium "$origin" "$page" >"$work/page-$case-$origin.log" 2>&1 &
       page_runs+=("$!:$case $origin")
     done
   done
