@@ -186,6 +186,10 @@ const chromiumArgs = [
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
+  // What is left (Google's accounts, autofill and update hosts, and secure DNS's
+  // probes) goes to a proxy nobody runs, and so nowhere; Chromium never sends its
+  // own host, 127.0.0.1, to a proxy.
+  '--proxy-server=http://127.0.0.1:9',
 ];
 
 async function openChromium(ui, url, { viewport, phone }) {
@@ -214,26 +218,6 @@ async function openChromium(ui, url, { viewport, phone }) {
   }
 }
 
-// Firefox's own background traffic, off: a fresh profile asks nothing of anyone.
-// puppeteer-core's profile already turns off updates, telemetry and safe browsing.
-const firefoxPrefs = {
-  'network.captive-portal-service.enabled': false,
-  'network.connectivity-service.enabled': false,
-  'network.dns.disablePrefetch': true,
-  'network.prefetch-next': false,
-  'browser.safebrowsing.downloads.remote.enabled': false,
-  'extensions.getAddons.cache.enabled': false,
-  'extensions.update.enabled': false,
-  'browser.newtabpage.enabled': false,
-  'browser.startup.page': 0,
-  'media.gmp-manager.updateEnabled': false,
-  'browser.region.network.url': '',
-  'browser.topsites.contile.enabled': false,
-  'messaging-system.rsexperimentloader.enabled': false,
-  'services.settings.server': 'http://127.0.0.1:9/',
-  'network.trr.mode': 5,
-};
-
 async function openFirefox(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const puppeteer = (await import('puppeteer-core')).default;
@@ -242,7 +226,10 @@ async function openFirefox(ui, url, { viewport, phone }) {
     executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
     headless: true,
     defaultViewport: viewport,
-    extraPrefsFirefox: firefoxPrefs,
+    // puppeteer-core's fresh profile turns Firefox's own traffic off (updates,
+    // telemetry, safe browsing, remote settings); a release build takes the
+    // profile's server for remote settings only with this set.
+    env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
   });
   try {
     const [page] = await browser.pages();
