@@ -125,6 +125,15 @@ function pastePage(text) {
   document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
 }
 
+// The left button pressed at FROM and let go at TO (points of the viewport), the
+// mouse moving between, with playwright-core's or puppeteer-core's mouse.
+async function dragWith(mouse, from, to) {
+  await mouse.move(from.x, from.y);
+  await mouse.down();
+  await mouse.move(to.x, to.y, { steps: 5 });
+  await mouse.up();
+}
+
 // What every engine's ui adds on top of its own few calls (evaluate, type, press).
 class Ui {
   constructor(engine, origin, check) {
@@ -210,6 +219,7 @@ async function openChromium(ui, url, { viewport, phone }) {
     ui.evaluate = (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
     ui.type = (text) => page.keyboard.type(text);
     ui.press = (key) => page.keyboard.press(key);
+    ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
     ui.closeEngine = () => browser.close();
   } catch (error) {
@@ -249,6 +259,7 @@ async function openFirefox(ui, url, { viewport, phone }) {
       await page.keyboard.press(key);
       for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
     };
+    ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
     ui.closeEngine = () => browser.close();
   } catch (error) {
@@ -300,7 +311,7 @@ const miniBrowser = () =>
 
 async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
-  const { Builder, Key } = await import('selenium-webdriver');
+  const { Builder, Key, Origin } = await import('selenium-webdriver');
   const home = mkdtempSync(join(tmpdir(), 'webkit-'));
   // The browser's processes may write their caches a moment after its driver is gone.
   const stops = [() => rmSync(home, { recursive: true, force: true, maxRetries: 10 })];
@@ -353,6 +364,9 @@ async function openWebKit(ui, url, { viewport, phone }) {
       for (const modifier of [...modifiers].reverse()) actions = actions.keyUp(named(modifier));
       return actions.perform();
     };
+    const at = ({ x, y }) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
+    ui.drag = (from, to) =>
+      driver.actions({ async: true }).move(at(from)).press().move({ ...at(to), duration: 100 }).release().perform();
     ui.screenshot = async (path) => writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
     ui.closeEngine = stop;
   } catch (error) {

@@ -151,10 +151,7 @@ const cases = {
 
   // While text is selected, Ctrl-C copies it and the program goes on.
   copy: {
-    engines: ['chromium'],
-    why: 'a selection made with the mouse and copied with Ctrl-C is driven through playwright-core alone',
     async run(ui) {
-      const page = ui.raw;
       await ui.waitForLine(ask);
       // What the copy puts on the clipboard, as the page's copy event carries it.
       await ui.evaluate(() => {
@@ -162,11 +159,13 @@ const cases = {
           window.copied = event.clipboardData.getData('text/plain');
         });
       });
-      const row = await page.locator('.xterm-rows > div').first().boundingBox();
-      await page.mouse.move(row.x + 2, row.y + row.height / 2);
-      await page.mouse.down();
-      await page.mouse.move(row.x + 30 * (row.width / 80), row.y + row.height / 2, { steps: 5 });
-      await page.mouse.up();
+      // Across the first 30 columns of the first row.
+      const row = await ui.evaluate(() => {
+        const { x, y, width, height } = document.querySelector('.xterm-rows > div').getBoundingClientRect();
+        return { x, y, width, height };
+      });
+      const middle = row.y + row.height / 2;
+      await ui.drag({ x: row.x + 2, y: middle }, { x: row.x + 30 * (row.width / 80), y: middle });
       await ui.press('Control+C');
       await ui.sleep(300);
       const copied = await ui.evaluate(() => window.copied);
