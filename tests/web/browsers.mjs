@@ -9,9 +9,20 @@
 //             MiniBrowser in an X server of its own (Xvfb), with selenium-webdriver.
 // Every engine gets the same recorder in the page from its first moment, before the
 // page's own scripts: the lines as they first show, by the page's clock, and every
-// error, unhandled rejection and refusal by the page's policy that the page sees.
-// Chromium and Firefox run it as their preload script; WebKitWebDriver has none, so
-// WebKit is given the page with the recorder inline at the start of its head.
+// error, unhandled rejection, console.error and refusal by the page's policy that
+// the page sees. Chromium and Firefox run it as their preload script;
+// WebKitWebDriver has none, so WebKit is given the page with the recorder inline
+// at the start of its head.
+//
+// The ui, in every engine: engine, origin, url; type(text), press('Control+C'),
+// typeLine(text), paste(text), drag(from, to) with points of the viewport;
+// evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
+// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows),
+// linesShown() ([{line, at}] by the page's clock), problems() (the recorder's);
+// logged and requested (what the engine logged as an error and every URL the page
+// asked for, or null where its client does not tell), unexpectedRequests (what the
+// HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
+// what), raw (the engine's own page or driver), close().
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -180,9 +191,7 @@ class Ui {
     return same;
   }
 
-  // What the page's recorder saw go wrong: errors, unhandled rejections, refusals
-  // by the policy. Beside it, where the engine's client tells, logged is what the
-  // engine logged as an error and requested every URL the page asked for (else null).
+  // What the page's recorder saw go wrong.
   problems() {
     return this.evaluate(() => window.pageProblems);
   }
