@@ -277,9 +277,21 @@ async function openFirefox(ui, url, { viewport, phone }) {
   }
 }
 
-// An X server of its own, on the first free display, which it names on a pipe.
+// Children this script started that no client stops once it is gone: stopped as it
+// exits, however it does (a case that throws, say).
+const children = new Set();
+process.on('exit', () => children.forEach((child) => child.kill()));
+function child(command, args, options) {
+  const started = spawn(command, args, options);
+  children.add(started);
+  started.on('exit', () => children.delete(started));
+  return started;
+}
+
+// An X server of its own, on the first free display, which it names on a pipe. It
+// ends with its last client too, should this script be killed before it stops it.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-terminate'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let said = '';
@@ -343,7 +355,7 @@ async function openWebKit(ui, url, { viewport, phone }) {
       // each frame back by 100 to 300 ms, the line a pause follows included.
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     };
-    const driverProcess = spawn(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
+    const driverProcess = child(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
       env,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
