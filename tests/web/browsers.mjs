@@ -6,7 +6,8 @@
 //   firefox:  Debian's Firefox ESR (PATH, or FIREFOX), headless, over WebDriver BiDi
 //             with puppeteer-core.
 //   webkit:   WebKitWebDriver (PATH, or WEBKIT_WEBDRIVER) starting WebKitGTK's
-//             MiniBrowser in an X server of its own (Xvfb), with selenium-webdriver.
+//             MiniBrowser (or MINIBROWSER) in an X server of its own (Xvfb), with
+//             selenium-webdriver.
 // Every engine gets the same recorder in the page from its first moment, before the
 // page's own scripts: the lines as they first show, by the page's clock, and every
 // error, unhandled rejection, console.error and refusal by the page's policy that
@@ -324,11 +325,15 @@ async function freePort() {
   return port;
 }
 
-const miniBrowser = () =>
-  process.env.MINIBROWSER ??
-  execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser /usr/libexec/webkit2gtk-4.*/MiniBrowser 2>/dev/null | head -1'], {
+// WebKitGTK's MiniBrowser, which Debian keeps out of PATH, or MINIBROWSER.
+function miniBrowser() {
+  if (process.env.MINIBROWSER) return process.env.MINIBROWSER;
+  const found = execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser 2>/dev/null | head -n 1'], {
     encoding: 'utf8',
   }).trim();
+  if (!found) throw new Error('no /usr/lib/*/webkit2gtk-4.1/MiniBrowser (Debian package libwebkit2gtk-4.1-0), and MINIBROWSER is not set');
+  return found;
+}
 
 async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
@@ -422,7 +427,8 @@ async function connect(Builder, port, output) {
     try {
       return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
     } catch (error) {
-      if (performance.now() > deadline) throw new Error(`no WebKit session: ${error.message}\n${output()}`);
+      const listening = !/ECONNREFUSED/.test(`${error.message} ${error.cause?.code ?? ''} ${error.code ?? ''}`);
+      if (listening || performance.now() > deadline) throw new Error(`no WebKit session: ${error.message}\n${output()}`);
       await new Promise((done) => setTimeout(done, 100));
     }
   }

@@ -264,7 +264,8 @@ const cases = {
       const rows = await ui.screen();
       const tail = [...Array(5).fill(ask), '1', 'n', preparing(1), confirm(1), 'Have a nice day!', ended];
       const shown = rows.slice(-tail.length);
-      ui.check(JSON.stringify(shown) === JSON.stringify(tail), `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
+      ui.check(JSON.stringify(shown) === JSON.stringify(tail),
+        `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
       ui.check(/^a+$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted word is not echoed above the questions');
     },
   },
@@ -297,7 +298,8 @@ function charactersOffTheirCells() {
         const box = range.getBoundingClientRect();
         const by = box.left - left - column * cell;
         if (Math.abs(by) > cell / 4 && off.length < 5) {
-          off.push(`"${node.data[i]}" in column ${column} of "${row.textContent.trimEnd()}" is ${by.toFixed(1)} px off its cell`);
+          const text = row.textContent.trimEnd();
+          off.push(`"${node.data[i]}" in column ${column} of "${text}" is ${by.toFixed(1)} px off its cell`);
         }
       }
     }
