@@ -245,7 +245,6 @@ async function openFirefox(ui, url, { viewport, phone }) {
     browser: 'firefox',
     executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
     headless: true,
-    defaultViewport: viewport,
     // puppeteer-core's fresh profile turns Firefox's own traffic off (updates,
     // telemetry, safe browsing, remote settings); a release build takes the
     // profile's server for remote settings only with this set.
@@ -253,6 +252,7 @@ async function openFirefox(ui, url, { viewport, phone }) {
   });
   try {
     const [page] = await browser.pages();
+    await page.setViewport(viewport); // the first page does not get a launch's default
     ui.logged = [];
     ui.requested = [];
     page.on('pageerror', (error) => ui.logged.push(error.message));
@@ -374,7 +374,11 @@ async function openWebKit(ui, url, { viewport, phone }) {
     });
     const driver = await connect(Builder, port, () => driverOutput);
     stops.push(() => driver.quit().catch(() => {}));
-    await driver.manage().window().setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
+    // The window is the viewport and MiniBrowser's bar above it: grown by the bar.
+    const window = driver.manage().window();
+    await window.setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
+    const [width, height] = await driver.executeScript('return [innerWidth, innerHeight]');
+    await window.setRect({ width: 2 * viewport.width - width, height: 2 * viewport.height - height });
     ui.logged = null; // WebKitWebDriver reports nothing the page logs
     ui.requested = null; // nor what it asks for
     await driver.get(url);
