@@ -312,6 +312,7 @@ page=$dist/virus-installer-$version.html
 page_runs=()
 if [ -f "$page" ]; then
   mapfile -t page_cases < <(node "$web/page.mjs" --list | grep ' chromium$')
+  [ ${#page_cases[@]} -gt 0 ] || fail "page.mjs --list names no case in Chromium"
   for case_engine in "${page_cases[@]}"; do
     read -r case engine <<<"$case_engine"
     for origin in file http; do
