@@ -278,10 +278,24 @@ async function openFirefox(ui, url, { viewport, phone }) {
   }
 }
 
-// Children this script started that no client stops once it is gone: stopped as it
-// exits, however it does (a case that throws, say).
+// Children this script started that no client stops once it is gone, and folders
+// it made: stopped and removed as it exits, however it does (a case that throws).
 const children = new Set();
-process.on('exit', () => children.forEach((child) => child.kill()));
+const folders = new Set();
+process.on('exit', () => {
+  children.forEach((child) => child.kill());
+  folders.forEach(removeFolder);
+});
+function folder(prefix) {
+  const made = mkdtempSync(join(tmpdir(), prefix));
+  folders.add(made);
+  return made;
+}
+// The browser's processes may write their caches a moment after their driver is gone.
+function removeFolder(made) {
+  rmSync(made, { recursive: true, force: true, maxRetries: 10 });
+  folders.delete(made);
+}
 function child(command, args, options) {
   const started = spawn(command, args, options);
   children.add(started);
@@ -338,9 +352,8 @@ function miniBrowser() {
 async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const { Builder, Key, Origin } = await import('selenium-webdriver');
-  const home = mkdtempSync(join(tmpdir(), 'webkit-'));
-  // The browser's processes may write their caches a moment after its driver is gone.
-  const stops = [() => rmSync(home, { recursive: true, force: true, maxRetries: 10 })];
+  const home = folder('webkit-');
+  const stops = [() => removeFolder(home)];
   const stop = async () => {
     for (const s of stops.reverse()) await s();
   };
@@ -456,7 +469,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
     served = await serve(html);
     url = served.url;
   } else if (engine === 'webkit') {
-    copy = mkdtempSync(join(tmpdir(), 'page-'));
+    copy = folder('page-');
     url = pathToFileURL(join(copy, basename(file))).href;
     writeFileSync(new URL(url), html);
   } else {
@@ -468,13 +481,13 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
     await openers[engine](ui, url, { viewport, phone });
   } catch (error) {
     served?.server.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
+    if (copy) removeFolder(copy);
     throw error;
   }
   ui.close = async () => {
     await ui.closeEngine();
     served?.server.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
+    if (copy) removeFolder(copy);
   };
   return ui;
 }
