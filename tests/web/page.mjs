@@ -129,6 +129,116 @@ const cases = {
     },
   },
 
+  // Every key the console does not keep is the browser's: its keydown is not cancelled,
+  // nothing of it reaches the answer, and typing goes on (Ctrl-S stops nothing: no flow
+  // control). After each key a 1 is typed; the answer is all the 1s, too many viruses.
+  // Tab, last, takes the focus out of the console, as in any page.
+  'browser-keys': {
+    async run(ui) {
+      const keys = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown', 'Insert',
+        'Delete', 'Escape', 'F1', 'F5', 'F12', 'Control+R', 'Control+F', 'Control+P', 'Control+A', 'Control+Z',
+        'Control+S', 'Control+Q', 'Control+H', 'Control+L', 'Control+Enter', 'Control+Shift+C', 'Alt+F', 'Meta+V'];
+      await ui.waitForLine(ask);
+      await ui.evaluate(() => {
+        window.keydowns = [];
+        addEventListener('keydown', (event) => window.keydowns.push(event), true);
+      });
+      const lastKeydown = () =>
+        ui.evaluate(() => {
+          const modifiers = ['Control', 'Shift', 'Alt', 'Meta'];
+          const event = window.keydowns.filter((e) => !modifiers.includes(e.key)).pop();
+          window.keydowns = [];
+          return event && { key: event.key, cancelled: event.defaultPrevented };
+        });
+      let answer = '1';
+      await ui.type(answer);
+      for (const key of keys) {
+        await lastKeydown();
+        await ui.press(key);
+        const keydown = await lastKeydown();
+        ui.check(keydown && !keydown.cancelled, `${key} was ${keydown ? 'kept from the browser' : 'not seen'}`);
+        answer += '1';
+        await ui.type('1');
+        await ui.sleep(20);
+        const rows = await ui.screen();
+        ui.check(rows.at(-1) === answer, `after ${key}, the answer shows as "${rows.at(-1)}", not "${answer}"`);
+      }
+      await ui.press('Tab');
+      ui.check(!(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea'))),
+        'Tab left the focus in the console');
+      await ui.evaluate(() => document.querySelector('.xterm-helper-textarea').focus());
+      await ui.press('Enter');
+      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.expectScreen([ask, answer, "But I don't have that many viruses :-(", ask]);
+    },
+  },
+
+  // The line editing the console keeps: Ctrl-U erases the line, Ctrl-W and
+  // Ctrl+Backspace the last word. The program reads what is left.
+  'line-editing': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.type('oops');
+      await ui.press('Control+U');
+      await ui.type('12 abc');
+      await ui.press('Control+W');
+      await ui.type('def');
+      await ui.press('Control+Backspace');
+      await ui.typeLine('12');
+      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.sleep(100);
+      await ui.expectScreen([ask, '12 12', "But I don't have that many viruses :-(", ask, "But I don't have that many viruses :-(", ask]);
+    },
+  },
+
+  // Backspace goes back over the end of a wrapped row: of 130 letters, 60 erased leave 70.
+  'wrapped-backspace': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.type('a'.repeat(130));
+      for (let i = 0; i < 60; i++) await ui.press('Backspace');
+      await ui.sleep(100);
+      await ui.expectScreen([ask, 'a'.repeat(70)]);
+      await ui.press('Enter');
+      await ui.waitForLine(ask);
+      await ui.sleep(100);
+      await ui.expectScreen([ask, 'a'.repeat(70), ask]);
+    },
+  },
+
+  // The keys that paste, each with "1" on the clipboard, put there by a copy from a
+  // field of the test's own; the answer is the three 1s.
+  'paste-keys': {
+    async run(ui) {
+      // WebKitGTK binds no paste to Shift+Insert.
+      const keys = ['Control+V', 'Control+Shift+V', ...(ui.engine === 'webkit' ? [] : ['Shift+Insert'])];
+      await ui.waitForLine(ask);
+      for (const key of keys) {
+        await ui.evaluate(() => {
+          const field = document.createElement('textarea');
+          field.id = 'clipboard';
+          field.value = '1';
+          document.body.append(field);
+          field.focus();
+          field.select();
+        });
+        await ui.press('Control+C');
+        await ui.evaluate(() => {
+          document.getElementById('clipboard').remove();
+          document.querySelector('.xterm-helper-textarea').focus();
+        });
+        await ui.press(key);
+        await ui.sleep(50);
+      }
+      const answer = '1'.repeat(keys.length);
+      const rows = await ui.screen();
+      ui.check(rows.at(-1) === answer, `the pastes show as "${rows.at(-1)}", not "${answer}"`);
+      await ui.press('Enter');
+      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.expectScreen([ask, answer, "But I don't have that many viruses :-(", ask]);
+    },
+  },
+
   // Ctrl-C in the middle of a pause stops the program at once and says so.
   'ctrl-c': {
     async run(ui) {
@@ -267,6 +377,22 @@ const cases = {
       const shown = rows.slice(-tail.length);
       ui.check(JSON.stringify(shown) === JSON.stringify(tail), `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
       ui.check(/^a+$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted word is not echoed above the questions');
+    },
+  },
+
+  // A paste of any size is read as typed text is. Here 205,000 characters: a word of
+  // 5,000, read 1,023 at a time (five tries), 200,000 spaces, then the answers. The
+  // control characters in it (an arrow's escape code, a Ctrl-C) are dropped.
+  'paste-large': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.paste(`\x1b[D${'a'.repeat(5000)}\x03${' '.repeat(200000)}1\nno\n`);
+      await ui.waitForLine(ended);
+      const rows = await ui.screen();
+      const tail = ['no', ...Array(5).fill(ask), preparing(1), confirm(1), 'Have a nice day!', ended];
+      ui.check(JSON.stringify(rows.slice(-tail.length)) === JSON.stringify(tail),
+        `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
+      ui.check(/^ *1$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted spaces and 1 are not echoed above');
     },
   },
 };
