@@ -117,10 +117,11 @@ const pageScreen = () => {
   return rows;
 };
 
+// The text goes on the event's own clipboardData once it is made: Firefox gives a
+// new ClipboardEvent an empty copy of the DataTransfer it is made with.
 function pastePage(text) {
-  const data = new DataTransfer();
-  data.setData('text/plain', text);
-  const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+  const event = new ClipboardEvent('paste', { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+  event.clipboardData.setData('text/plain', text);
   document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
 }
 
@@ -285,7 +286,14 @@ async function startXvfb() {
     xvfb.on('exit', (code) => fail(new Error(`Xvfb exited (${code}): ${errors}`)));
     xvfb.on('error', fail);
   });
-  return { display, stop: () => xvfb.kill() };
+  const exited = new Promise((done) => xvfb.on('exit', done));
+  return {
+    display,
+    stop: () => {
+      xvfb.kill();
+      return exited;
+    },
+  };
 }
 
 // A port nobody listens on now, for WebKitWebDriver.
@@ -307,7 +315,8 @@ async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const { Builder, Key } = await import('selenium-webdriver');
   const home = mkdtempSync(join(tmpdir(), 'webkit-'));
-  const stops = [() => rmSync(home, { recursive: true, force: true })];
+  // The browser's processes may write their caches a moment after its driver is gone.
+  const stops = [() => rmSync(home, { recursive: true, force: true, maxRetries: 10 })];
   const stop = async () => {
     for (const s of stops.reverse()) await s();
   };
@@ -323,6 +332,9 @@ async function openWebKit(ui, url, { viewport, phone }) {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
       NO_AT_BRIDGE: '1',
+      // Xvfb has no GPU to share buffers with, and WebKit's way round it there holds
+      // each frame back by 100 to 300 ms, the line a pause follows included.
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     };
     const driverProcess = spawn(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
       env,
@@ -331,7 +343,11 @@ async function openWebKit(ui, url, { viewport, phone }) {
     let driverOutput = '';
     driverProcess.stdout.on('data', (chunk) => (driverOutput += chunk));
     driverProcess.stderr.on('data', (chunk) => (driverOutput += chunk));
-    stops.push(() => driverProcess.kill());
+    const driverExit = new Promise((done) => driverProcess.on('exit', done));
+    stops.push(() => {
+      driverProcess.kill();
+      return driverExit;
+    });
     const driver = await connect(Builder, port, () => driverOutput);
     stops.push(() => driver.quit().catch(() => {}));
     await driver.manage().window().setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
