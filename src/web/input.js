@@ -3,7 +3,8 @@
 // terminal in cooked mode needs and leaves every other key to the browser, as any
 // page does:
 //   text (with Shift, AltGr, or a Mac's Option), Enter, Backspace;
-//   Ctrl-C: stop the program (while text is selected, copy it instead);
+//   Ctrl-C: stop the program (while text is selected, the browser's copy, as in
+//           Windows Terminal: xterm.js fills the copy event with the selection);
 //   Ctrl-D: the end of input, at the start of a line;
 //   Ctrl-U: erase the line; Ctrl-W, Ctrl+Backspace, Alt+Backspace: erase a word.
 // Ctrl+V, Ctrl+Shift+V, Shift+Insert and a Mac's Cmd+V are the browser's paste,

@@ -55,6 +55,7 @@ async function phoneKeyboard(ui) {
     commit: (text) => cdp.send('Input.insertText', { text }),
     compose: (text, over = {}) =>
       cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length, ...over }),
+    keys: (text) => ui.type(text),
     fieldLength: () => ui.evaluate(() => document.querySelector('.xterm-helper-textarea').value.length),
     // The field's last COUNT characters replaced by TEXT, as INPUTTYPE.
     change: (inputType, count, text) =>
@@ -128,6 +129,8 @@ const phoneWays = {
     await k.key(() => k.change('deleteContentBackward', 1, null));
     await k.key(() => k.commit(word.at(-1)));
   },
+  // A keyboard of real keys on the phone (Bluetooth), which xterm.js reads as on a desktop.
+  'a keyboard of keys': (k, word) => k.keys(word),
 };
 
 const squash = (text) => text.replace(/\s/g, '');
