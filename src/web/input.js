@@ -52,8 +52,8 @@ function setTermios(slave) {
 }
 
 // The line discipline hands a line to the program in one call that spreads its
-// bytes as arguments, which an engine allows only so many of (65,536 in WebKit):
-// a longer line would be lost. So a line is never let grow past this many
+// bytes as arguments, which an engine allows only so many of (Chromium somewhat
+// over 120,000, Firefox 500,000): a longer line would be lost. So a line is never let grow past this many
 // characters (at most 4 bytes each): before it would, a Ctrl-D hands the program
 // what is there, as in the middle of a line in any terminal, and the program reads
 // on from where it was, as it would have had the line come whole.
