@@ -548,13 +548,14 @@ const cases = {
     },
   },
 
-  // A paste of any size is read as typed text is. Here 205,000 characters: a word of
-  // 5,000, read 1,023 at a time (five tries), 200,000 spaces, then the answers. The
-  // control characters in it (an arrow's escape code, a Ctrl-C) are dropped.
+  // A paste of any size is read as typed text is. Here 1,005,000 characters, a line
+  // past what any engine takes in one call: a word of 5,000, read 1,023 at a time (five
+  // tries), a million spaces, then the answers. The control characters in it (an
+  // arrow's escape code, a Ctrl-C) are dropped.
   'paste-large': {
     async run(ui) {
       await ui.waitForLine(ask);
-      await ui.paste(`\x1b[D${'a'.repeat(5000)}\x03${' '.repeat(200000)}1\nno\n`);
+      await ui.paste(`\x1b[D${'a'.repeat(5000)}\x03${' '.repeat(1000000)}1\nno\n`);
       await ui.waitForLine(ended);
       const rows = await ui.screen();
       const tail = ['no', ...Array(5).fill(ask), preparing(1), confirm(1), 'Have a nice day!', ended];
