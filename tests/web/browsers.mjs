@@ -6,12 +6,24 @@
 //   firefox:  Debian's Firefox ESR (PATH, or FIREFOX), headless, over WebDriver BiDi
 //             with puppeteer-core.
 //   webkit:   WebKitWebDriver (PATH, or WEBKIT_WEBDRIVER) starting WebKitGTK's
-//             MiniBrowser in an X server of its own (Xvfb), with selenium-webdriver.
+//             MiniBrowser (or MINIBROWSER) in an X server of its own (Xvfb), with
+//             selenium-webdriver.
 // Every engine gets the same recorder in the page from its first moment, before the
 // page's own scripts: the lines as they first show, by the page's clock, and every
-// error, unhandled rejection and refusal by the page's policy that the page sees.
-// Chromium and Firefox run it as their preload script; WebKitWebDriver has none, so
-// WebKit is given the page with the recorder inline at the start of its head.
+// error, unhandled rejection, console.error and refusal by the page's policy that
+// the page sees. Chromium and Firefox run it as their preload script;
+// WebKitWebDriver has none, so WebKit is given the page with the recorder inline
+// at the start of its head.
+//
+// The ui, in every engine: engine, origin, url; type(text), press('Control+C'),
+// typeLine(text), paste(text), drag(from, to) with points of the viewport;
+// evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
+// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows),
+// linesShown() ([{line, at}] by the page's clock), problems() (the recorder's);
+// logged and requested (what the engine logged as an error and every URL the page
+// asked for, or null where its client does not tell), unexpectedRequests (what the
+// HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
+// what), raw (the engine's own page or driver), close().
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -125,6 +137,15 @@ function pastePage(text) {
   document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
 }
 
+// The left button pressed at FROM and let go at TO (points of the viewport), the
+// mouse moving between, with playwright-core's or puppeteer-core's mouse.
+async function dragWith(mouse, from, to) {
+  await mouse.move(from.x, from.y);
+  await mouse.down();
+  await mouse.move(to.x, to.y, { steps: 5 });
+  await mouse.up();
+}
+
 // What every engine's ui adds on top of its own few calls (evaluate, type, press).
 class Ui {
   constructor(engine, origin, check) {
@@ -171,9 +192,7 @@ class Ui {
     return same;
   }
 
-  // What the page's recorder saw go wrong: errors, unhandled rejections, refusals
-  // by the policy. Beside it, where the engine's client tells, logged is what the
-  // engine logged as an error and requested every URL the page asked for (else null).
+  // What the page's recorder saw go wrong.
   problems() {
     return this.evaluate(() => window.pageProblems);
   }
@@ -186,6 +205,10 @@ const chromiumArgs = [
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
+  // What is left (Google's accounts, autofill and update hosts, and secure DNS's
+  // probes) goes to a proxy nobody runs, and so nowhere; Chromium never sends its
+  // own host, 127.0.0.1, to a proxy.
+  '--proxy-server=http://127.0.0.1:9',
 ];
 
 async function openChromium(ui, url, { viewport, phone }) {
@@ -206,6 +229,7 @@ async function openChromium(ui, url, { viewport, phone }) {
     ui.evaluate = (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
     ui.type = (text) => page.keyboard.type(text);
     ui.press = (key) => page.keyboard.press(key);
+    ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
     ui.closeEngine = () => browser.close();
   } catch (error) {
@@ -214,26 +238,6 @@ async function openChromium(ui, url, { viewport, phone }) {
   }
 }
 
-// Firefox's own background traffic, off: a fresh profile asks nothing of anyone.
-// puppeteer-core's profile already turns off updates, telemetry and safe browsing.
-const firefoxPrefs = {
-  'network.captive-portal-service.enabled': false,
-  'network.connectivity-service.enabled': false,
-  'network.dns.disablePrefetch': true,
-  'network.prefetch-next': false,
-  'browser.safebrowsing.downloads.remote.enabled': false,
-  'extensions.getAddons.cache.enabled': false,
-  'extensions.update.enabled': false,
-  'browser.newtabpage.enabled': false,
-  'browser.startup.page': 0,
-  'media.gmp-manager.updateEnabled': false,
-  'browser.region.network.url': '',
-  'browser.topsites.contile.enabled': false,
-  'messaging-system.rsexperimentloader.enabled': false,
-  'services.settings.server': 'http://127.0.0.1:9/',
-  'network.trr.mode': 5,
-};
-
 async function openFirefox(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const puppeteer = (await import('puppeteer-core')).default;
@@ -241,11 +245,14 @@ async function openFirefox(ui, url, { viewport, phone }) {
     browser: 'firefox',
     executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
     headless: true,
-    defaultViewport: viewport,
-    extraPrefsFirefox: firefoxPrefs,
+    // puppeteer-core's fresh profile turns Firefox's own traffic off (updates,
+    // telemetry, safe browsing, remote settings); a release build takes the
+    // profile's server for remote settings only with this set.
+    env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
   });
   try {
     const [page] = await browser.pages();
+    await page.setViewport(viewport); // the first page does not get a launch's default
     ui.logged = [];
     ui.requested = [];
     page.on('pageerror', (error) => ui.logged.push(error.message));
@@ -262,6 +269,7 @@ async function openFirefox(ui, url, { viewport, phone }) {
       await page.keyboard.press(key);
       for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
     };
+    ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
     ui.closeEngine = () => browser.close();
   } catch (error) {
@@ -270,9 +278,35 @@ async function openFirefox(ui, url, { viewport, phone }) {
   }
 }
 
-// An X server of its own, on the first free display, which it names on a pipe.
+// Children this script started that no client stops once it is gone, and folders
+// it made: stopped and removed as it exits, however it does (a case that throws).
+const children = new Set();
+const folders = new Set();
+process.on('exit', () => {
+  children.forEach((child) => child.kill());
+  folders.forEach(removeFolder);
+});
+function folder(prefix) {
+  const made = mkdtempSync(join(tmpdir(), prefix));
+  folders.add(made);
+  return made;
+}
+// The browser's processes may write their caches a moment after their driver is gone.
+function removeFolder(made) {
+  rmSync(made, { recursive: true, force: true, maxRetries: 10 });
+  folders.delete(made);
+}
+function child(command, args, options) {
+  const started = spawn(command, args, options);
+  children.add(started);
+  started.on('exit', () => children.delete(started));
+  return started;
+}
+
+// An X server of its own, on the first free display, which it names on a pipe. It
+// ends with its last client too, should this script be killed before it stops it.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-terminate'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let said = '';
@@ -305,18 +339,21 @@ async function freePort() {
   return port;
 }
 
-const miniBrowser = () =>
-  process.env.MINIBROWSER ??
-  execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser /usr/libexec/webkit2gtk-4.*/MiniBrowser 2>/dev/null | head -1'], {
+// WebKitGTK's MiniBrowser, which Debian keeps out of PATH, or MINIBROWSER.
+function miniBrowser() {
+  if (process.env.MINIBROWSER) return process.env.MINIBROWSER;
+  const found = execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser 2>/dev/null | head -n 1'], {
     encoding: 'utf8',
   }).trim();
+  if (!found) throw new Error('no /usr/lib/*/webkit2gtk-4.1/MiniBrowser (Debian package libwebkit2gtk-4.1-0), and MINIBROWSER is not set');
+  return found;
+}
 
 async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
-  const { Builder, Key } = await import('selenium-webdriver');
-  const home = mkdtempSync(join(tmpdir(), 'webkit-'));
-  // The browser's processes may write their caches a moment after its driver is gone.
-  const stops = [() => rmSync(home, { recursive: true, force: true, maxRetries: 10 })];
+  const { Builder, Key, Origin } = await import('selenium-webdriver');
+  const home = folder('webkit-');
+  const stops = [() => removeFolder(home)];
   const stop = async () => {
     for (const s of stops.reverse()) await s();
   };
@@ -336,7 +373,7 @@ async function openWebKit(ui, url, { viewport, phone }) {
       // each frame back by 100 to 300 ms, the line a pause follows included.
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     };
-    const driverProcess = spawn(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
+    const driverProcess = child(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
       env,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
@@ -350,7 +387,11 @@ async function openWebKit(ui, url, { viewport, phone }) {
     });
     const driver = await connect(Builder, port, () => driverOutput);
     stops.push(() => driver.quit().catch(() => {}));
-    await driver.manage().window().setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
+    // The window is the viewport and MiniBrowser's bar above it: grown by the bar.
+    const window = driver.manage().window();
+    await window.setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
+    const [width, height] = await driver.executeScript('return [innerWidth, innerHeight]');
+    await window.setRect({ width: 2 * viewport.width - width, height: 2 * viewport.height - height });
     ui.logged = null; // WebKitWebDriver reports nothing the page logs
     ui.requested = null; // nor what it asks for
     await driver.get(url);
@@ -366,6 +407,9 @@ async function openWebKit(ui, url, { viewport, phone }) {
       for (const modifier of [...modifiers].reverse()) actions = actions.keyUp(named(modifier));
       return actions.perform();
     };
+    const at = ({ x, y }) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
+    ui.drag = (from, to) =>
+      driver.actions({ async: true }).move(at(from)).press().move({ ...at(to), duration: 100 }).release().perform();
     ui.screenshot = async (path) => writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
     ui.closeEngine = stop;
   } catch (error) {
@@ -400,7 +444,8 @@ async function connect(Builder, port, output) {
     try {
       return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
     } catch (error) {
-      if (performance.now() > deadline) throw new Error(`no WebKit session: ${error.message}\n${output()}`);
+      const listening = !/ECONNREFUSED/.test(`${error.message} ${error.cause?.code ?? ''} ${error.code ?? ''}`);
+      if (listening || performance.now() > deadline) throw new Error(`no WebKit session: ${error.message}\n${output()}`);
       await new Promise((done) => setTimeout(done, 100));
     }
   }
@@ -424,7 +469,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
     served = await serve(html);
     url = served.url;
   } else if (engine === 'webkit') {
-    copy = mkdtempSync(join(tmpdir(), 'page-'));
+    copy = folder('page-');
     url = pathToFileURL(join(copy, basename(file))).href;
     writeFileSync(new URL(url), html);
   } else {
@@ -436,13 +481,13 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
     await openers[engine](ui, url, { viewport, phone });
   } catch (error) {
     served?.server.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
+    if (copy) removeFolder(copy);
     throw error;
   }
   ui.close = async () => {
     await ui.closeEngine();
     served?.server.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
+    if (copy) removeFolder(copy);
   };
   return ui;
 }
