@@ -5,6 +5,7 @@
 import { Terminal } from '@xterm/xterm';
 import { openpty } from 'xterm-pty';
 import { ENDED, STOPPED } from './texts.mjs';
+import { takeInput } from './input.js';
 
 /* global WORKER_SOURCE */
 const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -17,9 +18,9 @@ const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so
 
 const term = new Terminal({ screenReaderMode: true, cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
 const { master, slave } = openpty();
-term.loadAddon(master);
 const consoleElement = document.getElementById('console');
 term.open(consoleElement);
+takeInput(term, master, slave);
 
 // 80 columns, or as many as fit a narrow screen, where lines wrap as in a narrow terminal.
 function fitWidth() {
@@ -31,13 +32,6 @@ function fitWidth() {
 }
 fitWidth();
 addEventListener('resize', fitWidth);
-
-// Ctrl-C copies while text is selected, as in Windows Terminal; else it goes to
-// the line discipline, which makes it an interrupt. Returning false leaves the key
-// to the browser, whose copy event xterm.js fills with the selection.
-term.attachCustomKeyEventHandler(
-  (event) => !(event.type === 'keydown' && event.ctrlKey && event.key.toLowerCase() === 'c' && term.hasSelection()),
-);
 
 let worker = null; // the running program, or null once it has ended
 

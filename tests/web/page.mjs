@@ -38,6 +38,145 @@ async function expectResponsive(ui) {
   ui.check(ms < 250, `the page took ${ms.toFixed(0)} ms to run a task while the program ran`);
 }
 
+// A phone's on-screen keyboard, as Chrome on Android hands what it sends to the page,
+// over Chromium's DevTools protocol: a key of code 229 (what Chrome sends for every
+// key of such a keyboard) around a change to xterm.js's text field; text committed;
+// text composed (underlined, still to be changed), optionally over a part of the
+// field; and the field changed in the page, with the events a browser sends.
+async function phoneKeyboard(ui) {
+  const cdp = await ui.raw.context().newCDPSession(ui.raw);
+  const key = (type) => cdp.send('Input.dispatchKeyEvent', { type, windowsVirtualKeyCode: 229, key: 'Unidentified' });
+  return {
+    async key(change) {
+      await key('rawKeyDown');
+      await change();
+      await key('keyUp');
+    },
+    commit: (text) => cdp.send('Input.insertText', { text }),
+    compose: (text, over = {}) =>
+      cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length, ...over }),
+    keys: (text) => ui.type(text),
+    fieldLength: () => ui.evaluate(() => document.querySelector('.xterm-helper-textarea').value.length),
+    // The field's last COUNT characters replaced by TEXT, as INPUTTYPE.
+    change: (inputType, count, text) =>
+      ui.evaluate(
+        (type, n, data) => {
+          const field = document.querySelector('.xterm-helper-textarea');
+          const event = (name) => new InputEvent(name, { inputType: type, data, bubbles: true, cancelable: name === 'beforeinput' });
+          field.dispatchEvent(event('beforeinput'));
+          field.value = field.value.slice(0, field.value.length - n) + (data ?? '');
+          field.dispatchEvent(event('input'));
+        },
+        inputType,
+        count,
+        text,
+      ),
+  };
+}
+
+const typo = (word) => `${word.slice(0, -1)}${word.endsWith('q') ? 'w' : 'q'}`;
+
+// The ways a phone's keyboard sends a word, each as a real keyboard does it.
+const phoneWays = {
+  // Digits on any keyboard, and letters on one with suggestions off (Gboard, Samsung):
+  // each letter committed as its key is pressed.
+  'letter by letter': async (k, word) => {
+    for (const c of word) await k.key(() => k.commit(c));
+  },
+  // The same on a busy phone: the letter reaches the field well after its key.
+  'letter by letter, late': async (k, word) => {
+    for (const c of word) {
+      await k.key(async () => {
+        await new Promise((done) => setTimeout(done, 30));
+        await k.commit(c);
+      });
+    }
+  },
+  // Letters with suggestions on: the word is composed as it is typed, and Enter, next,
+  // commits it as it is (the keyboard finishes the composition, then sends the key).
+  'composed, committed by Enter': async (k, word) => {
+    for (let i = 1; i <= word.length; i++) await k.key(() => k.compose(word.slice(0, i)));
+    await k.commit(word);
+  },
+  // A tap on a suggestion while the word is composed: the whole word comes, with no key.
+  'tapped suggestion': async (k, word) => {
+    await k.key(() => k.compose(word[0]));
+    await k.commit(word);
+  },
+  // Voice typing: the whole word at once, with no key at all.
+  voice: (k, word) => k.commit(word),
+  // Autocorrect: a slip in the first letter, typed letter by letter, then the keyboard
+  // composes over the word in the field and commits the correction.
+  autocorrect: async (k, word) => {
+    const slip = `${word[0] === 'q' ? 'w' : 'q'}${word.slice(1)}`;
+    for (const c of slip) await k.key(() => k.commit(c));
+    const end = await k.fieldLength();
+    await k.compose(word, { replacementStart: end - slip.length, replacementEnd: end });
+    await k.commit(word);
+  },
+  // A correction of a word already typed, as a spelling suggestion replaces it: the
+  // field's word changed, with an input event of insertReplacementText.
+  'replaced in the field': async (k, word) => {
+    const slip = typo(word);
+    for (const c of slip) await k.key(() => k.commit(c));
+    await k.change('insertReplacementText', slip.length, word);
+  },
+  // A slip taken back with the keyboard's Backspace (deleteContentBackward, with a
+  // key of code 229 when the field has text) and the right letter typed.
+  'deleted and retyped': async (k, word) => {
+    const slip = typo(word);
+    for (const c of slip) await k.key(() => k.commit(c));
+    await k.key(() => k.change('deleteContentBackward', 1, null));
+    await k.key(() => k.commit(word.at(-1)));
+  },
+  // A keyboard of real keys on the phone (Bluetooth), which xterm.js reads as on a desktop.
+  'a keyboard of keys': (k, word) => k.keys(word),
+};
+
+const squash = (text) => text.replace(/\s/g, '');
+
+// The program's reply to an answer to its first question.
+function replyTo(answer) {
+  const count = /^\d+$/.test(answer) ? Number(answer) : 0;
+  if (count > 10) return ["But I don't have that many viruses :-(", ask];
+  return count > 0 ? [preparing(count)] : [ask];
+}
+
+// Whether the program read ANSWER, by its echo and the program's reply, however the
+// lines wrap; else what the console shows after the question. A screen that ends in
+// a question or a count and stays so for half a second has shown all it will.
+async function readAnswer(ui, answer) {
+  const expected = squash([ask, answer, ...replyTo(answer)].join(''));
+  const question = squash(ask);
+  const settled = /(\(answerusingdigits\)|virus\(es\)\.\.\.|\(yesorno\)|allowed|again\.)$/;
+  const deadline = performance.now() + 5000;
+  let shown = '';
+  let since = performance.now();
+  for (;;) {
+    const now = squash((await ui.screen()).join(''));
+    if (now.endsWith(expected)) return true;
+    if (now !== shown) [shown, since] = [now, performance.now()];
+    if ((settled.test(shown) && performance.now() - since > 500) || performance.now() > deadline) break;
+    await ui.sleep(10);
+  }
+  const at = shown.lastIndexOf(question, shown.length - question.length - 1);
+  return `"${at < 0 ? shown : shown.slice(at + question.length)}"`;
+}
+
+// Waits, at most SECONDS, for DONE to hold of the screen's text without white space.
+async function until(ui, done, seconds) {
+  const deadline = performance.now() + seconds * 1000;
+  while (!done(squash((await ui.screen()).join(''))) && performance.now() < deadline) await ui.sleep(10);
+}
+
+// Ctrl-C, then Enter: a new run at its first question.
+async function newRun(ui) {
+  await ui.press('Control+C');
+  await until(ui, (shown) => shown.endsWith(squash(stopped)) || shown.endsWith('^C'), 3);
+  await ui.press('Enter');
+  await until(ui, (shown) => shown.endsWith(squash(ask)), 5);
+}
+
 // Each case runs in every engine but those its engines leave out, for the reason
 // its why gives.
 const cases = {
@@ -129,6 +268,116 @@ const cases = {
     },
   },
 
+  // Every key the console does not keep is the browser's: its keydown is not cancelled,
+  // nothing of it reaches the answer, and typing goes on (Ctrl-S stops nothing: no flow
+  // control). After each key a 1 is typed; the answer is all the 1s, too many viruses.
+  // Tab, last, takes the focus out of the console, as in any page.
+  'browser-keys': {
+    async run(ui) {
+      const keys = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown', 'Insert',
+        'Delete', 'Escape', 'F1', 'F5', 'F12', 'Control+R', 'Control+F', 'Control+P', 'Control+A', 'Control+Z',
+        'Control+S', 'Control+Q', 'Control+H', 'Control+L', 'Control+Enter', 'Control+Shift+C', 'Alt+F', 'Meta+V'];
+      await ui.waitForLine(ask);
+      await ui.evaluate(() => {
+        window.keydowns = [];
+        addEventListener('keydown', (event) => window.keydowns.push(event), true);
+      });
+      const lastKeydown = () =>
+        ui.evaluate(() => {
+          const modifiers = ['Control', 'Shift', 'Alt', 'Meta'];
+          const event = window.keydowns.filter((e) => !modifiers.includes(e.key)).pop();
+          window.keydowns = [];
+          return event && { key: event.key, cancelled: event.defaultPrevented };
+        });
+      let answer = '1';
+      await ui.type(answer);
+      for (const key of keys) {
+        await lastKeydown();
+        await ui.press(key);
+        const keydown = await lastKeydown();
+        ui.check(keydown && !keydown.cancelled, `${key} was ${keydown ? 'kept from the browser' : 'not seen'}`);
+        answer += '1';
+        await ui.type('1');
+        await ui.sleep(20);
+        const rows = await ui.screen();
+        ui.check(rows.at(-1) === answer, `after ${key}, the answer shows as "${rows.at(-1)}", not "${answer}"`);
+      }
+      await ui.press('Tab');
+      ui.check(!(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea'))),
+        'Tab left the focus in the console');
+      await ui.evaluate(() => document.querySelector('.xterm-helper-textarea').focus());
+      await ui.press('Enter');
+      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.expectScreen([ask, answer, "But I don't have that many viruses :-(", ask]);
+    },
+  },
+
+  // The line editing the console keeps: Ctrl-U erases the line, Ctrl-W and
+  // Ctrl+Backspace the last word. The program reads what is left.
+  'line-editing': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.type('oops');
+      await ui.press('Control+U');
+      await ui.type('12 abc');
+      await ui.press('Control+W');
+      await ui.type('def');
+      await ui.press('Control+Backspace');
+      await ui.typeLine('12');
+      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.sleep(100);
+      await ui.expectScreen([ask, '12 12', "But I don't have that many viruses :-(", ask, "But I don't have that many viruses :-(", ask]);
+    },
+  },
+
+  // Backspace goes back over the end of a wrapped row: of 130 letters, 60 erased leave 70.
+  'wrapped-backspace': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.type('a'.repeat(130));
+      for (let i = 0; i < 60; i++) await ui.press('Backspace');
+      await ui.sleep(100);
+      await ui.expectScreen([ask, 'a'.repeat(70)]);
+      await ui.press('Enter');
+      await ui.waitForLine(ask);
+      await ui.sleep(100);
+      await ui.expectScreen([ask, 'a'.repeat(70), ask]);
+    },
+  },
+
+  // The keys that paste, each with "1" on the clipboard, put there by a copy from a
+  // field of the test's own; the answer is the three 1s.
+  'paste-keys': {
+    async run(ui) {
+      // WebKitGTK binds no paste to Shift+Insert.
+      const keys = ['Control+V', 'Control+Shift+V', ...(ui.engine === 'webkit' ? [] : ['Shift+Insert'])];
+      await ui.waitForLine(ask);
+      for (const key of keys) {
+        await ui.evaluate(() => {
+          const field = document.createElement('textarea');
+          field.id = 'clipboard';
+          field.value = '1';
+          document.body.append(field);
+          field.focus();
+          field.select();
+        });
+        await ui.press('Control+C');
+        await ui.evaluate(() => {
+          document.getElementById('clipboard').remove();
+          document.querySelector('.xterm-helper-textarea').focus();
+        });
+        await ui.press(key);
+        await ui.sleep(50);
+      }
+      const answer = '1'.repeat(keys.length);
+      const rows = await ui.screen();
+      ui.check(rows.at(-1) === answer, `the pastes show as "${rows.at(-1)}", not "${answer}"`);
+      await ui.press('Enter');
+      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.expectScreen([ask, answer, "But I don't have that many viruses :-(", ask]);
+    },
+  },
+
   // Ctrl-C in the middle of a pause stops the program at once and says so.
   'ctrl-c': {
     async run(ui) {
@@ -180,8 +429,7 @@ const cases = {
   },
 
   // On a phone's screen the console fits its width, and the lines wrap; a tap gives it
-  // the focus, which is what opens a phone's keyboard. What a phone's keyboard then
-  // sends is not emulated faithfully enough to test (see the guide).
+  // the focus, which is what opens a phone's keyboard (what that sends: phone-keyboard).
   phone: {
     engines: ['chromium'],
     why: "a phone's screen and touch are emulated by Chromium alone",
@@ -199,6 +447,36 @@ const cases = {
       const rows = await ui.screen();
       const unwrapped = rows.join('').replace(/\s/g, '') === ask.replace(/\s/g, '');
       ui.check(unwrapped && rows.length > 1, `the first question does not wrap: ${rows.join(' | ')}`);
+    },
+  },
+
+  // Every way a phone's on-screen keyboard sends text (phoneWays) reaches the program
+  // exactly, each tried on 30 answers. An answer is judged by what the program read:
+  // its echo, and the program's reply (the question again, too many viruses, or the
+  // count it prepares). Nine wrong answers, then a count, then Ctrl-C and Enter for a
+  // new run (and one after an answer read wrong), so that a try costs little.
+  'phone-keyboard': {
+    engines: ['chromium'],
+    why: "a phone's keyboard is emulated over Chromium's DevTools protocol alone",
+    phone: true,
+    async run(ui) {
+      const keyboard = await phoneKeyboard(ui);
+      const wrongAnswers = ['yes', 'no', '11', 'nope', '20', 'yes', '99', 'no', '12'];
+      const answers = [...wrongAnswers, '10', ...wrongAnswers, '2', ...wrongAnswers, '10'];
+      await until(ui, (shown) => shown.endsWith(squash(ask)), 20); // wrapped, on a phone's screen
+      for (const [way, send] of Object.entries(phoneWays)) {
+        const misread = [];
+        for (const answer of answers) {
+          await send(keyboard, answer);
+          await ui.press('Enter');
+          const read = await readAnswer(ui, answer);
+          if (read !== true) misread.push(`${answer} as ${read}`);
+          if (read !== true || !wrongAnswers.includes(answer)) await newRun(ui);
+        }
+        const right = answers.length - misread.length;
+        console.log(`  ${way.padEnd(28)} ${right} of ${answers.length} read right${misread.length ? `; ${misread.slice(0, 3).join(', ')}` : ''}`);
+        ui.check(misread.length === 0, `${way}: ${misread.length} of ${answers.length} answers read wrong`);
+      }
     },
   },
 
@@ -267,6 +545,23 @@ const cases = {
       ui.check(JSON.stringify(shown) === JSON.stringify(tail),
         `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
       ui.check(/^a+$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted word is not echoed above the questions');
+    },
+  },
+
+  // A paste of any size is read as typed text is. Here 1,005,000 characters, a line
+  // past what any engine takes in one call: a word of 5,000, read 1,023 at a time (five
+  // tries), a million spaces, then the answers. The control characters in it (an
+  // arrow's escape code, a Ctrl-C) are dropped.
+  'paste-large': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.paste(`\x1b[D${'a'.repeat(5000)}\x03${' '.repeat(1000000)}1\nno\n`);
+      await ui.waitForLine(ended);
+      const rows = await ui.screen();
+      const tail = ['no', ...Array(5).fill(ask), preparing(1), confirm(1), 'Have a nice day!', ended];
+      ui.check(JSON.stringify(rows.slice(-tail.length)) === JSON.stringify(tail),
+        `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
+      ui.check(/^ *1$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted spaces and 1 are not echoed above');
     },
   },
 };
