@@ -3,8 +3,8 @@
 // Ctrl-D as a Linux terminal in cooked mode has them), and the program itself in
 // a Worker, which this file starts, feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
-import { openpty } from 'xterm-pty';
-import { ENDED, STOPPED } from './texts.mjs';
+import { Flags, openpty } from 'xterm-pty';
+import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, workerForbidden } from './texts.mjs';
 
 /* global WORKER_SOURCE */
 const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -40,36 +40,106 @@ term.attachCustomKeyEventHandler(
 );
 
 let worker = null; // the running program, or null once it has ended
+let started = false; // whether the running program has written anything yet
+let atLineStart = true; // whether the program's output so far ends with a line
+let canRun = true; // false once the module is known never to compile here
+
+// A program's keys: echo while it runs (not before its first output, so nothing
+// typed ahead of it shows), and Ctrl-C as an interrupt while there is one to stop.
+// Between runs neither, so keys show nothing there and Enter alone counts.
+function setModes({ echo, interrupt }) {
+  const t = slave.ioctl('TCGETS');
+  let lflag = echo ? t.lflag | Flags.ECHO : t.lflag & ~Flags.ECHO;
+  lflag = interrupt ? lflag | Flags.ISIG : lflag & ~Flags.ISIG;
+  slave.ioctl('TCSETS', { iflag: t.iflag, oflag: t.oflag, cflag: t.cflag, lflag, cc: t.cc });
+}
+
+// The page's own writes go through the line discipline like the program's, so they
+// are drawn in order with what is still queued to be drawn. The CR after each escape
+// sequence puts the line discipline's idea of the column back at 0.
+const RESET = '\x1bc\r'; // the whole terminal, scrollback too
+const CLEAR = '\x1b[H\x1b[J\r'; // the screen, where only the starting line is
 
 // A line the page writes itself, after the program's last one.
 function endWith(text) {
   worker?.terminate();
   worker = null;
   term.input(KILL_LINE, false);
-  slave.write(`${text}\n`);
+  setModes({ echo: false, interrupt: false });
+  slave.write(`${started ? (atLineStart ? '' : '\n') : CLEAR}${text}\n`);
 }
 
-async function run() {
-  term.reset();
-  worker = new Worker(workerUrl);
-  const current = worker;
-  worker.onmessage = ({ data }) => {
+function show(output) {
+  if (!started) {
+    started = true;
+    term.input(KILL_LINE, false); // what was typed unseen before the first output
+    setModes({ echo: true, interrupt: true });
+    slave.write(CLEAR);
+  }
+  slave.write(Array.from(output));
+  atLineStart = output[output.length - 1] === 10;
+}
+
+// Why a run failed, from the Worker's {failed, detail}, in plain words.
+function failure({ failed, detail }) {
+  if (failed === 'crashed') return FAILED.crashed(detail);
+  if (failed === 'unanswered') return FAILED.unanswered(detail);
+  if (failed === 'instance') return FAILED.notStarted(detail);
+  return FAILED.page(detail);
+}
+
+// The module did not compile. An empty module compiles wherever WebAssembly may be
+// compiled at all, so if that fails too, it is the host's policy or the browser's
+// settings that forbid it; either way no run can help.
+function cannotCompile(error) {
+  canRun = false;
+  let forbidden = false;
+  try {
+    new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0));
+  } catch {
+    forbidden = true;
+  }
+  endWith(forbidden ? WASM_FORBIDDEN : notCompiled(String(error)));
+}
+
+function run() {
+  started = false;
+  atLineStart = true;
+  slave.write(`${RESET}${STARTING}`);
+  setModes({ echo: false, interrupt: true });
+  let current;
+  try {
+    current = new Worker(workerUrl);
+  } catch (error) {
+    canRun = false;
+    endWith(workerForbidden(String(error)));
+    return;
+  }
+  worker = current;
+  current.onmessage = ({ data }) => {
     if (worker !== current) return;
-    if (data.output) slave.write(Array.from(data.output));
+    if (data.output) show(data.output);
     else if ('exit' in data) endWith(ENDED);
+    else if ('failed' in data) endWith(failure(data));
   };
-  worker.onerror = (event) => {
-    console.error(`the program failed: ${event.message}`);
+  // What the Worker cannot catch itself: its script not loading, or not running.
+  current.onerror = (event) => {
+    event.preventDefault();
+    if (worker === current) endWith(FAILED.page(event.message || 'its Worker did not start'));
   };
-  worker.postMessage({ module: await compiled });
+  compiled.then(
+    (module) => worker === current && current.postMessage({ module }),
+    (error) => worker === current && cannotCompile(error),
+  );
 }
 
-// Each read is one line, or nothing for Ctrl-D at the start of a line.
+// Each read is one line, or nothing for Ctrl-D at the start of a line. Lines typed
+// before the program's first output were not shown, and are dropped.
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
   if (worker) {
-    worker.postMessage({ line });
-  } else if (line.includes(10)) {
+    if (started) worker.postMessage({ line });
+  } else if (canRun && line.includes(10)) {
     run();
   }
 });
@@ -78,9 +148,14 @@ slave.onSignal((signal) => {
   if (worker && (signal === 'SIGINT' || signal === 'SIGQUIT')) {
     worker.terminate();
     worker = null;
-    queueMicrotask(() => endWith(`\n${STOPPED}`));
+    if (started) atLineStart = false; // the ^C
+    queueMicrotask(() => endWith(STOPPED));
   }
 });
 
 run();
-term.focus();
+// A page of its own takes the keys at once. In a frame it leaves the host's focus
+// and scroll alone until the console is clicked or tapped (xterm.js takes a click on
+// its rows; this takes one on the console's margin too).
+if (window.top === window) term.focus();
+consoleElement.addEventListener('mousedown', () => term.focus());
