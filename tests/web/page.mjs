@@ -9,12 +9,22 @@
 // cell. SCREENSHOT, with the install case, is where to save a picture of the
 // finished run. --list prints each case with each engine it runs in, a pair a line.
 import { engines, openPage, origins } from './browsers.mjs';
-import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
+import { failing, QUESTION, withProgram } from './modules.mjs';
+import {
+  ENDED as ended,
+  FAILED,
+  notCompiled,
+  STARTING as starting,
+  STOPPED as stopped,
+  WASM_FORBIDDEN,
+} from '../../src/web/texts.mjs';
 
 const ask = 'how many viruses do you want? (answer using digits)';
 const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
 const preparing = (n) => `preparing to install ${n} virus(es)...`;
 const refusal = 'only 10 invalid inputs are allowed';
+// The size of a frame that holds the page's 80 columns and its console whole.
+const frameSize = { width: 800, height: 640 };
 
 // The gap between a line's showing and the next's, in seconds, against bounds.
 function expectGap(ui, shown, line, min, max) {
@@ -37,6 +47,84 @@ async function expectResponsive(ui) {
   );
   ui.check(ms < 250, `the page took ${ms.toFixed(0)} ms to run a task while the program ran`);
 }
+
+// Waits until the screen is ROWS, and says what it was if it never is.
+async function waitForScreen(ui, rows, seconds = 10) {
+  const deadline = performance.now() + seconds * 1000;
+  while (performance.now() < deadline) {
+    if (JSON.stringify(await ui.screen()) === JSON.stringify(rows)) return true;
+    await ui.sleep(10);
+  }
+  return ui.expectScreen(rows);
+}
+
+// The screen as one text with no white space, against LINES, some of them longer
+// than a row and some with a part that differs between browsers: a line given as a
+// function of that part is matched with any text in its place.
+function screenMatches(rows, lines) {
+  const squash = (text) => text.replace(/\s+/g, '');
+  const escape = (text) => squash(text).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const pattern = lines.map((line) => (typeof line === 'function' ? line('\0').split('\0').map(escape).join('.+') : escape(line)));
+  return new RegExp(`^${pattern.join('')}$`).test(squash(rows.join('')));
+}
+async function waitForLines(ui, lines, seconds = 10) {
+  const deadline = performance.now() + seconds * 1000;
+  let rows;
+  while (performance.now() < deadline) {
+    if (screenMatches((rows = await ui.screen()), lines)) return true;
+    await ui.sleep(10);
+  }
+  return ui.check(false, `the screen is not ${lines.map((l) => (typeof l === 'function' ? l('...') : l)).join(' / ')}:\n  | ${rows.join('\n  | ')}`);
+}
+
+// The Workers running in the browser, by its own list of targets (Chromium only).
+async function workerCount(ui) {
+  ui.cdp ??= await ui.raw.context().browser().newBrowserCDPSession();
+  return (await ui.cdp.send('Target.getTargets')).targetInfos.filter((target) => target.type === 'worker').length;
+}
+async function expectWorkers(ui, count, what) {
+  const deadline = performance.now() + 2000;
+  while (performance.now() < deadline && (await workerCount(ui)) !== count) await ui.sleep(50);
+  ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
+}
+
+// A failing module in place of the program: what the page says, and what Enter
+// does then. A module that failed runs again on Enter (one that asked asks again);
+// one that never compiles says what helps, and Enter does nothing.
+const failureLines = {
+  crash: FAILED.crashed,
+  unanswered: () => FAILED.unanswered('sched_yield'),
+  page: FAILED.page,
+  instance: FAILED.notStarted,
+  compile: notCompiled,
+};
+const failureCases = Object.fromEntries(
+  Object.entries(failureLines).map(([way, line]) => [
+    `fails-${way}`,
+    {
+      program: (html) => withProgram(html, failing[way].module),
+      async run(ui) {
+        if (failing[way].asks) {
+          await waitForScreen(ui, [QUESTION]);
+          await ui.press('Enter');
+          await waitForLines(ui, [QUESTION, line]);
+          await ui.type('typed');
+          await ui.sleep(300);
+          ui.check(screenMatches(await ui.screen(), [QUESTION, line]), 'keys typed after the failure show');
+          await ui.press('Enter');
+          await waitForScreen(ui, [QUESTION]);
+          await ui.press('Enter');
+          await waitForLines(ui, [QUESTION, line]);
+        } else {
+          await waitForLines(ui, [line]);
+          await ui.press('Enter');
+          await ui.sleep(500);
+          ui.check(screenMatches(await ui.screen(), [line]), 'Enter after the failure left more than its line');
+        }
+      },
+    },
+  ]),
+);
 
 // Each case runs in every engine but those its engines leave out, for the reason
 // its why gives.
@@ -271,6 +359,107 @@ const cases = {
   },
 };
 
+Object.assign(cases, failureCases, {
+  // A host whose own policy forbids compiling WebAssembly gets a line that says so, and
+  // Enter does nothing; the policy of all the page needs runs it.
+  'host-policy': {
+    policy: "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; worker-src blob:; img-src data:",
+    expected: /wasm|WebAssembly/i,
+    async run(ui) {
+      await waitForLines(ui, [WASM_FORBIDDEN]);
+      await ui.press('Enter');
+      await ui.sleep(500);
+      ui.check(screenMatches(await ui.screen(), [WASM_FORBIDDEN]), 'Enter under the policy left more than its line');
+    },
+  },
+  'host-policy-met': {
+    policy: "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; " +
+      'worker-src blob:; img-src data:',
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.typeLine('1');
+      await ui.waitForLine(confirm(1));
+    },
+  },
+
+  // Ctrl-C and Enter at once, again and again: each new run's screen holds its own
+  // lines alone, and the stopped run's Worker is gone.
+  'stop-and-again': {
+    async run(ui) {
+      for (let i = 0; i < 5; i++) {
+        if (!(await waitForScreen(ui, [ask]))) break;
+        await ui.typeLine('10');
+        await ui.waitForLine(preparing(10));
+        await ui.press('Control+C');
+        await ui.press('Enter');
+      }
+      await waitForScreen(ui, [ask]);
+      if (ui.engine === 'chromium') await expectWorkers(ui, 1, 'after five runs stopped and one started');
+    },
+  },
+
+  // Until the program's first output the console says it is starting, and that line
+  // goes with it. Between runs keys show nothing, Ctrl-C does nothing, and Enter
+  // alone counts: more Enters are not answers, and leave no blank rows.
+  'between-runs': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      const shown = (await ui.linesShown()).map(({ line }) => line);
+      ui.check(shown.indexOf(starting) === 0 && shown.indexOf(ask) > 0,
+        `the console did not say it was starting before the first question: ${shown.join(' | ')}`);
+      await ui.expectScreen([ask]);
+      await ui.press('Control+D');
+      await ui.waitForLine(ended);
+      const end = [...Array(11).fill(ask), refusal, ended];
+      await ui.press('Control+C');
+      await ui.type('typed');
+      await ui.sleep(300);
+      await ui.expectScreen(end);
+      if (ui.engine === 'chromium') await expectWorkers(ui, 0, 'after the end');
+      await ui.press('Enter');
+      await ui.press('Enter');
+      await ui.press('Enter');
+      await waitForScreen(ui, [ask]);
+      await ui.typeLine('1');
+      await ui.waitForLine(confirm(1));
+      await ui.expectScreen([ask, '1', preparing(1), confirm(1)]);
+    },
+  },
+});
+// In a frame, the page leaves the host's focus and scroll alone: what is typed goes
+// to the host's field, from the moment the host has loaded. A click on the console
+// gives it the keys, and the frame, of the size the README gives, holds 80 columns.
+// Sandboxed, with scripts alone, it runs the same. The frame's top is in the host's
+// window, its console below it, where xterm.js draws nothing until it is scrolled to.
+for (const [name, attributes] of [['frame', ''], ['frame-sandboxed', 'sandbox="allow-scripts"']]) {
+  cases[name] = {
+    host: `<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><link rel="icon" href="data:,"><title>A host</title></head>
+<body>
+<input id="search" aria-label="Search">
+<p style="height: 540px">The host's own text, above a frame that reaches below the window.</p>
+<iframe src="PAGE" width="${frameSize.width}" height="${frameSize.height}" ${attributes}></iframe>
+<script>document.getElementById('search').focus();</script>
+</body>
+</html>`,
+    async run(ui) {
+      await ui.type('hello world');
+      const host = await ui.evaluate(() => ({ typed: document.getElementById('search').value, scrolled: scrollY }));
+      ui.check(host.typed === 'hello world', `of "hello world", the host's field got "${host.typed}"`);
+      ui.check(host.scrolled === 0, `the host was scrolled by ${host.scrolled} px`);
+      await ui.frame.click('#console');
+      await ui.frame.waitForLine(ask);
+      await ui.frame.expectScreen([ask]);
+      await ui.typeLine('x'.repeat(80));
+      await waitForScreen(ui.frame, [ask, 'x'.repeat(80), ask]);
+      await ui.typeLine('1');
+      await ui.frame.waitForLine(confirm(1));
+      await ui.frame.expectScreen([ask, 'x'.repeat(80), ask, '1', preparing(1), confirm(1)]);
+    },
+  };
+}
+
 const enginesOf = (name) => cases[name].engines ?? engines;
 
 // Each character of each row of the console against the cell grid: its box starts
@@ -306,20 +495,24 @@ function charactersOffTheirCells() {
   return off;
 }
 
-// What every case checks in every engine, after its own checks.
-async function checkAfterCase(ui) {
-  ui.check((await ui.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree').length)) === 1,
+// What every case checks in every engine, after its own checks: in the page, and
+// in the page that frames it if any. A case's EXPECTED (a RegExp) matches what the
+// page may see and log as it should, as a host's policy refusing WebAssembly.
+async function checkAfterCase(ui, expected) {
+  const console_ = ui.frame ?? ui;
+  ui.check((await console_.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree').length)) === 1,
     'the console has no screen-reader tree');
-  const off = await ui.evaluate(charactersOffTheirCells);
+  const off = await console_.evaluate(charactersOffTheirCells);
   ui.check(off.length === 0, `characters drawn off their cells:\n  ${off.join('\n  ')}`);
-  const problems = await ui.problems();
+  const unexpected = (seen) => seen.filter((problem) => !expected?.test(problem));
+  const problems = unexpected([...(await ui.problems()), ...(ui.frame ? await ui.frame.problems() : [])]);
   ui.check(problems.length === 0, `the page saw: ${problems.join('; ')}`);
-  if (ui.logged) ui.check(ui.logged.length === 0, `errors logged: ${ui.logged.join('; ')}`);
-  const page = new URL(ui.url);
+  if (ui.logged) ui.check(unexpected(ui.logged).length === 0, `errors logged: ${unexpected(ui.logged).join('; ')}`);
+  const ours = [ui.url, ui.hostUrl].filter(Boolean).map((url) => new URL(url));
   const offOrigin = (ui.requested ?? []).filter((request) => {
     const u = new URL(request);
     if (u.protocol === 'blob:' || u.protocol === 'data:') return false;
-    return u.protocol === 'file:' ? u.href !== page.href : u.origin !== page.origin;
+    return !ours.some((page) => (u.protocol === 'file:' ? u.href === page.href : u.origin === page.origin));
   });
   ui.check(offOrigin.length === 0, `requests off the page's origin: ${offOrigin.join(' ')}`);
   ui.check(ui.unexpectedRequests.length === 0, `asked of the server beside the page: ${ui.unexpectedRequests.join(', ')}`);
@@ -353,12 +546,16 @@ function check(ok, what) {
   return ok;
 }
 
-const ui = await openPage(engine, pagePath, { origin, phone: cases[caseName].phone, check });
+const { phone, program, policy, host, expected } = cases[caseName];
+const ui = await openPage(engine, pagePath, { origin, phone, check, program, policy, host });
 try {
-  check(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')),
-    'the console does not have the keyboard focus');
+  // A page of its own takes the keys at once (one in a frame must not: see frame).
+  if (!host) {
+    check(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')),
+      'the console does not have the keyboard focus');
+  }
   await cases[caseName].run(ui, screenshot);
-  await checkAfterCase(ui);
+  await checkAfterCase(ui, expected);
 } finally {
   await ui.close();
 }
