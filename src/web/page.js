@@ -4,7 +4,7 @@
 // a Worker, which this file starts, feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
 import { Flags, openpty } from 'xterm-pty';
-import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, workerForbidden } from './texts.mjs';
+import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 
 /* global WORKER_SOURCE */
 const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -88,18 +88,23 @@ function failure({ failed, detail }) {
   return FAILED.page(detail);
 }
 
+// No run can help: Enter does nothing after this line.
+function cannotRun(line) {
+  canRun = false;
+  endWith(line);
+}
+
 // The module did not compile. An empty module compiles wherever WebAssembly may be
 // compiled at all, so if that fails too, it is the host's policy or the browser's
-// settings that forbid it; either way no run can help.
+// settings that forbid it.
 function cannotCompile(error) {
-  canRun = false;
   let forbidden = false;
   try {
     new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0));
   } catch {
     forbidden = true;
   }
-  endWith(forbidden ? WASM_FORBIDDEN : notCompiled(String(error)));
+  cannotRun(forbidden ? WASM_FORBIDDEN : notCompiled(String(error)));
 }
 
 function run() {
@@ -109,10 +114,10 @@ function run() {
   setModes({ echo: false, interrupt: true });
   let current;
   try {
-    current = new Worker(workerUrl);
+    current = new Worker(workerUrl); // some browsers refuse here what the policy forbids
+
   } catch (error) {
-    canRun = false;
-    endWith(workerForbidden(String(error)));
+    cannotRun(WORKER_FORBIDDEN);
     return;
   }
   worker = current;
@@ -120,12 +125,16 @@ function run() {
     if (worker !== current) return;
     if (data.output) show(data.output);
     else if ('exit' in data) endWith(ENDED);
+    else if (data.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
     else if ('failed' in data) endWith(failure(data));
   };
-  // What the Worker cannot catch itself: its script not loading, or not running.
+  // What the Worker cannot catch itself: an error in its script, or its script not
+  // loading at all, which for a script of the page's own is the host's policy.
   current.onerror = (event) => {
     event.preventDefault();
-    if (worker === current) endWith(FAILED.page(event.message || 'its Worker did not start'));
+    if (worker !== current) return;
+    if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
+    else cannotRun(WORKER_FORBIDDEN);
   };
   compiled.then(
     (module) => worker === current && current.postMessage({ module }),

@@ -19,7 +19,7 @@ export const FAILED = {
 export const WASM_FORBIDDEN =
   "The program cannot run here: this site's security policy (which needs 'wasm-unsafe-eval') or the " +
   'browser forbids WebAssembly. Save the page and open the saved file instead.';
-export const workerForbidden = (detail) =>
-  `The program cannot run here: the page could not start its Worker (${detail}). This site's security ` +
-  'policy needs worker-src blob:. Save the page and open the saved file instead.';
+export const WORKER_FORBIDDEN =
+  "The program cannot run here: this site's security policy (which needs worker-src blob:) forbids the " +
+  "page's Worker. Save the page and open the saved file instead.";
 export const notCompiled = (detail) => `The program cannot run in this browser: it could not be compiled (${detail}).`;

@@ -123,9 +123,21 @@ const wasi = {
 function failure(error, starting) {
   if (error instanceof Unanswered) return { failed: 'unanswered', detail: error.call };
   const detail = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
-  if (starting) return { failed: 'instance', detail };
+  if (starting) return { failed: forbidden() ? 'forbidden' : 'instance', detail };
   if (error instanceof WebAssembly.RuntimeError) return { failed: 'crashed', detail: error.message };
   return { failed: 'page', detail };
+}
+
+// Whether WebAssembly may run here at all: an empty module can be, wherever the
+// host's policy and the browser let any be. Some browsers refuse in the Worker what
+// they let the page compile.
+function forbidden() {
+  try {
+    new WebAssembly.Instance(new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0)));
+    return false;
+  } catch {
+    return true;
+  }
 }
 
 // Runs the module until it ends or waits for a line.

@@ -17,13 +17,15 @@ import {
   STARTING as starting,
   STOPPED as stopped,
   WASM_FORBIDDEN,
+  WORKER_FORBIDDEN,
 } from '../../src/web/texts.mjs';
 
 const ask = 'how many viruses do you want? (answer using digits)';
 const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
 const preparing = (n) => `preparing to install ${n} virus(es)...`;
 const refusal = 'only 10 invalid inputs are allowed';
-// The size of a frame that holds the page's 80 columns and its console whole.
+// The size of a frame that holds the page's 80 columns and its console whole, as the
+// README gives it (80 columns need 780 px or so; the console ends 460 to 560 px down).
 const frameSize = { width: 800, height: 640 };
 
 // The gap between a line's showing and the next's, in seconds, against bounds.
@@ -360,21 +362,34 @@ const cases = {
 };
 
 Object.assign(cases, failureCases, {
-  // A host whose own policy forbids compiling WebAssembly gets a line that says so, and
-  // Enter does nothing; the policy of all the page needs runs it.
-  'host-policy': {
-    policy: "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; worker-src blob:; img-src data:",
-    expected: /wasm|WebAssembly/i,
+});
+// A host whose own policy forbids what the page needs gets a line that says so, and
+// Enter does nothing; the policy of all the page needs (as the README gives it) runs it.
+const needs = {
+  script: "script-src 'unsafe-inline' 'wasm-unsafe-eval'",
+  style: "style-src 'unsafe-inline'",
+  worker: 'worker-src blob:',
+  icon: 'img-src data:',
+};
+const policyWith = (parts) => ["default-src 'none'", ...Object.values({ ...needs, ...parts }).filter(Boolean)].join('; ');
+for (const [name, parts, line, expected] of [
+  ['host-policy-wasm', { script: "script-src 'unsafe-inline'" }, WASM_FORBIDDEN, /wasm|WebAssembly/i],
+  ['host-policy-worker', { worker: '' }, WORKER_FORBIDDEN, /worker|blob/i],
+]) {
+  cases[name] = {
+    policy: policyWith(parts),
+    expected,
     async run(ui) {
-      await waitForLines(ui, [WASM_FORBIDDEN]);
+      await waitForLines(ui, [line]);
       await ui.press('Enter');
       await ui.sleep(500);
-      ui.check(screenMatches(await ui.screen(), [WASM_FORBIDDEN]), 'Enter under the policy left more than its line');
+      ui.check(screenMatches(await ui.screen(), [line]), 'Enter under the policy left more than its line');
     },
-  },
+  };
+}
+Object.assign(cases, {
   'host-policy-met': {
-    policy: "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'; " +
-      'worker-src blob:; img-src data:',
+    policy: policyWith({}),
     async run(ui) {
       await ui.waitForLine(ask);
       await ui.typeLine('1');
@@ -448,6 +463,8 @@ for (const [name, attributes] of [['frame', ''], ['frame-sandboxed', 'sandbox="a
       const host = await ui.evaluate(() => ({ typed: document.getElementById('search').value, scrolled: scrollY }));
       ui.check(host.typed === 'hello world', `of "hello world", the host's field got "${host.typed}"`);
       ui.check(host.scrolled === 0, `the host was scrolled by ${host.scrolled} px`);
+      const whole = await ui.frame.evaluate(() => document.getElementById('console').getBoundingClientRect().bottom <= innerHeight);
+      ui.check(whole, `a frame of ${frameSize.width} x ${frameSize.height} px does not hold the whole console`);
       await ui.frame.click('#console');
       await ui.frame.waitForLine(ask);
       await ui.frame.expectScreen([ask]);
