@@ -42,6 +42,7 @@ term.attachCustomKeyEventHandler(
 let worker = null; // the running program, or null once it has ended
 let started = false; // whether the running program has written anything yet
 let atLineStart = true; // whether the program's output so far ends with a line
+let answered = false; // whether the running program has been sent a line
 let canRun = true; // false once the module is known never to compile here
 
 // A program's keys: echo while it runs (not before its first output, so nothing
@@ -110,6 +111,7 @@ function cannotCompile(error) {
 function run() {
   started = false;
   atLineStart = true;
+  answered = false;
   slave.write(`${RESET}${STARTING}`);
   setModes({ echo: false, interrupt: true });
   let current;
@@ -143,11 +145,21 @@ function run() {
 }
 
 // Each read is one line, or nothing for Ctrl-D at the start of a line. Lines typed
-// before the program's first output were not shown, and are dropped.
+// before the program's first output were not shown, and are dropped. So are Enters
+// alone at its first question, where they would only be more of the Enters that
+// started the run (the program skips an empty line anyway): the cursor goes back up
+// over the line discipline's echo, which is drawn with it, so it never shows.
+const UNDO_ENTER = '\x1b[A\r';
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
   if (worker) {
-    if (started) worker.postMessage({ line });
+    if (!started) return;
+    if (!answered && atLineStart && line.length === 1 && line[0] === 10) {
+      slave.write(UNDO_ENTER);
+      return;
+    }
+    answered = true;
+    worker.postMessage({ line });
   } else if (canRun && line.includes(10)) {
     run();
   }

@@ -90,6 +90,15 @@ async function expectWorkers(ui, count, what) {
   ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
 }
 
+// Run in the page before its own scripts: its Worker gets each message a second late.
+function slowWorker() {
+  window.Worker = class extends window.Worker {
+    postMessage(...message) {
+      setTimeout(() => super.postMessage(...message), 1000);
+    }
+  };
+}
+
 // A failing module in place of the program: what the page says, and what Enter
 // does then. A module that failed runs again on Enter (one that asked asks again);
 // one that never compiles says what helps, and Enter does nothing.
@@ -413,16 +422,11 @@ Object.assign(cases, {
     },
   },
 
-  // Until the program's first output the console says it is starting, and that line
-  // goes with it. Between runs keys show nothing, Ctrl-C does nothing, and Enter
-  // alone counts: more Enters are not answers, and leave no blank rows.
+  // Between runs keys show nothing, Ctrl-C does nothing, and Enter alone counts: more
+  // Enters, however soon the new question shows, are not answers and leave no blank rows.
   'between-runs': {
     async run(ui) {
       await ui.waitForLine(ask);
-      const shown = (await ui.linesShown()).map(({ line }) => line);
-      ui.check(shown.indexOf(starting) === 0 && shown.indexOf(ask) > 0,
-        `the console did not say it was starting before the first question: ${shown.join(' | ')}`);
-      await ui.expectScreen([ask]);
       await ui.press('Control+D');
       await ui.waitForLine(ended);
       const end = [...Array(11).fill(ask), refusal, ended];
@@ -435,6 +439,33 @@ Object.assign(cases, {
       await ui.press('Enter');
       await ui.press('Enter');
       await waitForScreen(ui, [ask]);
+      await ui.sleep(300);
+      await ui.expectScreen([ask]);
+      await ui.typeLine('1');
+      await ui.waitForLine(confirm(1));
+      await ui.expectScreen([ask, '1', preparing(1), confirm(1)]);
+    },
+  },
+
+  // Until the program's first output the console says it is starting, and the line
+  // goes with it, at the load and at a run again. Keys typed meanwhile show nothing
+  // and answer nothing. The program is made slow to start: its Worker is sent
+  // everything a second late.
+  starting: {
+    program: (html) => html.replace('<head>', `<head>\n<script>(${slowWorker})();</script>`),
+    async run(ui) {
+      await ui.waitForLine(starting, 5);
+      await ui.expectScreen([starting]);
+      await ui.typeLine('5');
+      await ui.waitForLine(ask);
+      await ui.expectScreen([ask]);
+      await ui.press('Control+D');
+      await ui.waitForLine(ended);
+      await ui.press('Enter');
+      await waitForScreen(ui, [starting], 5);
+      await ui.typeLine('5');
+      await ui.waitForLine(ask);
+      await ui.expectScreen([ask]);
       await ui.typeLine('1');
       await ui.waitForLine(confirm(1));
       await ui.expectScreen([ask, '1', preparing(1), confirm(1)]);
