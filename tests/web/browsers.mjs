@@ -271,7 +271,12 @@ async function openFirefox(ui, url, { viewport, phone }) {
     ui.screenshot = (path) => page.screenshot({ path });
     const frame = () => page.frames().find((f) => f !== page.mainFrame());
     ui.frameEvaluate = (fn, ...args) => frame().evaluate(fn, ...args);
-    ui.frameClick = async (selector) => (await frame().$(selector)).click();
+    // A click in the frame through the whole window, as a person's is: the frame's
+    // own element click leaves a sandboxed frame unfocused.
+    ui.frameClick = async (selector) => {
+      const box = await (await frame().$(selector)).boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    };
     ui.closeEngine = () => browser.close();
   } catch (error) {
     await browser.close();

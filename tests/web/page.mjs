@@ -477,8 +477,13 @@ Object.assign(cases, {
 // gives it the keys, and the frame, of the size the README gives, holds 80 columns.
 // Sandboxed, with scripts alone, it runs the same. The frame's top is in the host's
 // window, its console below it, where xterm.js draws nothing until it is scrolled to.
-for (const [name, attributes] of [['frame', ''], ['frame-sandboxed', 'sandbox="allow-scripts"']]) {
+const firefoxFrames = 'headless Firefox over WebDriver BiDi moves the focus into no frame of another origin on a click';
+for (const [name, attributes, only] of [
+  ['frame', ''],
+  ['frame-sandboxed', 'sandbox="allow-scripts"', { engines: ['chromium', 'webkit'], why: firefoxFrames }],
+]) {
   cases[name] = {
+    ...only,
     host: `<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><link rel="icon" href="data:,"><title>A host</title></head>
@@ -496,6 +501,7 @@ for (const [name, attributes] of [['frame', ''], ['frame-sandboxed', 'sandbox="a
       ui.check(host.scrolled === 0, `the host was scrolled by ${host.scrolled} px`);
       const whole = await ui.frame.evaluate(() => document.getElementById('console').getBoundingClientRect().bottom <= innerHeight);
       ui.check(whole, `a frame of ${frameSize.width} x ${frameSize.height} px does not hold the whole console`);
+      await ui.evaluate(() => document.querySelector('iframe').scrollIntoView()); // as one scrolls to it
       await ui.frame.click('#console');
       await ui.frame.waitForLine(ask);
       await ui.frame.expectScreen([ask]);
