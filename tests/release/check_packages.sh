@@ -16,7 +16,7 @@
 #     against the manifest, and the executable through every fixture under Wine.
 #   - The page: at most 1 MiB, a policy that lets it ask nothing of any origin, its
 #     notices against what it bundles, and every browser case, from file:// and
-#     over HTTP, in Chromium.
+#     over HTTP, in Chromium (the web suite runs them in each engine).
 # With --install, the .deb of this machine's architecture is also installed with
 # apt-get, its man page read, the program run, and the package removed.
 set -u
@@ -304,16 +304,21 @@ for row in "${rows[@]}"; do
   pace_archs+=("$!:$arch")
 done
 # The page's browser cases, a pair of processors each like the dialogues: the
-# Worker spins one, the browser needs one.
+# Worker spins one, the browser needs one. In Chromium alone: the web suite runs
+# them in every engine on the page the web preset builds from the same sources,
+# and what could go wrong between that build and the release (a step missed, a
+# stale file) shows in any engine, at a third of the time.
 page=$dist/virus-installer-$version.html
 page_runs=()
 if [ -f "$page" ]; then
-  mapfile -t page_cases < <(node "$web/page.mjs" --list | sed -n 's/ chromium$//p')
-  for case in "${page_cases[@]}"; do
+  mapfile -t page_cases < <(node "$web/page.mjs" --list | grep ' chromium$')
+  [ ${#page_cases[@]} -gt 0 ] || fail "page.mjs --list names no case in Chromium"
+  for case_engine in "${page_cases[@]}"; do
+    read -r case engine <<<"$case_engine"
     for origin in file http; do
       while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-      node "$web/page.mjs" "$case" chromium "$origin" "$page" >"$work/page-$case-$origin.log" 2>&1 &
-      page_runs+=("$!:$case $origin")
+      node "$web/page.mjs" "$case" "$engine" "$origin" "$page" >"$work/page-$case-$engine-$origin.log" 2>&1 &
+      page_runs+=("$!:$case $engine $origin")
     done
   done
 fi
@@ -329,12 +334,12 @@ for entry in "${pace_archs[@]}"; do
 done
 [ ${#page_runs[@]} -eq 0 ] || step "the page in Chromium"
 for entry in "${page_runs[@]}"; do
-  run=${entry#*:}
+  read -r case engine origin <<<"${entry#*:}"
   if wait "${entry%%:*}"; then
-    echo "  passed  ${run/ / from }"
+    echo "  passed  $case in $engine from $origin"
   else
-    cat "$work/page-${run/ /-}.log"
-    fail "the page: ${run/ / from }"
+    cat "$work/page-$case-$engine-$origin.log"
+    fail "the page: $case in $engine from $origin"
   fi
 done
 

@@ -6,12 +6,24 @@
 //   firefox:  Debian's Firefox ESR (PATH, or FIREFOX), headless, over WebDriver BiDi
 //             with puppeteer-core.
 //   webkit:   WebKitWebDriver (PATH, or WEBKIT_WEBDRIVER) starting WebKitGTK's
-//             MiniBrowser in an X server of its own (Xvfb), with selenium-webdriver.
+//             MiniBrowser (or MINIBROWSER) in an X server of its own (Xvfb), with
+//             selenium-webdriver.
 // Every engine gets the same recorder in the page from its first moment, before the
 // page's own scripts: the lines as they first show, by the page's clock, and every
-// error, unhandled rejection and refusal by the page's policy that the page sees.
-// Chromium and Firefox run it as their preload script; WebKitWebDriver has none, so
-// WebKit is given the page with the recorder inline at the start of its head.
+// error, unhandled rejection, console.error and refusal by the page's policy that
+// the page sees. Chromium and Firefox run it as their preload script;
+// WebKitWebDriver has none, so WebKit is given the page with the recorder inline
+// at the start of its head.
+//
+// The ui, in every engine: engine, origin, url; type(text), press('Control+C'),
+// typeLine(text), paste(text), drag(from, to) with points of the viewport;
+// evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
+// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows),
+// linesShown() ([{line, at}] by the page's clock), problems() (the recorder's);
+// logged and requested (what the engine logged as an error and every URL the page
+// asked for, or null where its client does not tell), unexpectedRequests (what the
+// HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
+// what), raw (the engine's own page or driver), close().
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -121,11 +133,21 @@ const pageScreen = () => {
   return rows;
 };
 
+// The text goes on the event's own clipboardData once it is made: Firefox gives a
+// new ClipboardEvent an empty copy of the DataTransfer it is made with.
 function pastePage(text) {
-  const data = new DataTransfer();
-  data.setData('text/plain', text);
-  const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+  const event = new ClipboardEvent('paste', { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+  event.clipboardData.setData('text/plain', text);
   document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+}
+
+// The left button pressed at FROM and let go at TO (points of the viewport), the
+// mouse moving between, with playwright-core's or puppeteer-core's mouse.
+async function dragWith(mouse, from, to) {
+  await mouse.move(from.x, from.y);
+  await mouse.down();
+  await mouse.move(to.x, to.y, { steps: 5 });
+  await mouse.up();
 }
 
 // What every engine's ui adds on top of its own few calls (evaluate, type, press).
@@ -174,9 +196,7 @@ class Ui {
     return same;
   }
 
-  // What the page's recorder saw go wrong: errors, unhandled rejections, refusals
-  // by the policy. Beside it, where the engine's client tells, logged is what the
-  // engine logged as an error and requested every URL the page asked for (else null).
+  // What the page's recorder saw go wrong.
   problems() {
     return this.evaluate(() => window.pageProblems);
   }
@@ -189,6 +209,10 @@ const chromiumArgs = [
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
+  // What is left (Google's accounts, autofill and update hosts, and secure DNS's
+  // probes) goes to a proxy nobody runs, and so nowhere; Chromium never sends its
+  // own host, 127.0.0.1, to a proxy.
+  '--proxy-server=http://127.0.0.1:9',
 ];
 
 async function openChromium(ui, url, { viewport, phone }) {
@@ -209,6 +233,7 @@ async function openChromium(ui, url, { viewport, phone }) {
     ui.evaluate = (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
     ui.type = (text) => page.keyboard.type(text);
     ui.press = (key) => page.keyboard.press(key);
+    ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
     const frame = () => page.frames().find((f) => f !== page.mainFrame());
     ui.frameEvaluate = (fn, ...args) => frame().evaluate(`(${fn})(...${JSON.stringify(args)})`);
@@ -220,26 +245,6 @@ async function openChromium(ui, url, { viewport, phone }) {
   }
 }
 
-// Firefox's own background traffic, off: a fresh profile asks nothing of anyone.
-// puppeteer-core's profile already turns off updates, telemetry and safe browsing.
-const firefoxPrefs = {
-  'network.captive-portal-service.enabled': false,
-  'network.connectivity-service.enabled': false,
-  'network.dns.disablePrefetch': true,
-  'network.prefetch-next': false,
-  'browser.safebrowsing.downloads.remote.enabled': false,
-  'extensions.getAddons.cache.enabled': false,
-  'extensions.update.enabled': false,
-  'browser.newtabpage.enabled': false,
-  'browser.startup.page': 0,
-  'media.gmp-manager.updateEnabled': false,
-  'browser.region.network.url': '',
-  'browser.topsites.contile.enabled': false,
-  'messaging-system.rsexperimentloader.enabled': false,
-  'services.settings.server': 'http://127.0.0.1:9/',
-  'network.trr.mode': 5,
-};
-
 async function openFirefox(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const puppeteer = (await import('puppeteer-core')).default;
@@ -247,11 +252,14 @@ async function openFirefox(ui, url, { viewport, phone }) {
     browser: 'firefox',
     executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
     headless: true,
-    defaultViewport: viewport,
-    extraPrefsFirefox: firefoxPrefs,
+    // puppeteer-core's fresh profile turns Firefox's own traffic off (updates,
+    // telemetry, safe browsing, remote settings); a release build takes the
+    // profile's server for remote settings only with this set.
+    env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
   });
   try {
     const [page] = await browser.pages();
+    await page.setViewport(viewport); // the first page does not get a launch's default
     ui.logged = [];
     ui.requested = [];
     page.on('pageerror', (error) => ui.logged.push(error.message));
@@ -268,6 +276,7 @@ async function openFirefox(ui, url, { viewport, phone }) {
       await page.keyboard.press(key);
       for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
     };
+    ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
     const frame = () => page.frames().find((f) => f !== page.mainFrame());
     ui.frameEvaluate = (fn, ...args) => frame().evaluate(fn, ...args);
@@ -284,9 +293,35 @@ async function openFirefox(ui, url, { viewport, phone }) {
   }
 }
 
-// An X server of its own, on the first free display, which it names on a pipe.
+// Children this script started that no client stops once it is gone, and folders
+// it made: stopped and removed as it exits, however it does (a case that throws).
+const children = new Set();
+const folders = new Set();
+process.on('exit', () => {
+  children.forEach((child) => child.kill());
+  folders.forEach(removeFolder);
+});
+function folder(prefix) {
+  const made = mkdtempSync(join(tmpdir(), prefix));
+  folders.add(made);
+  return made;
+}
+// The browser's processes may write their caches a moment after their driver is gone.
+function removeFolder(made) {
+  rmSync(made, { recursive: true, force: true, maxRetries: 10 });
+  folders.delete(made);
+}
+function child(command, args, options) {
+  const started = spawn(command, args, options);
+  children.add(started);
+  started.on('exit', () => children.delete(started));
+  return started;
+}
+
+// An X server of its own, on the first free display, which it names on a pipe. It
+// ends with its last client too, should this script be killed before it stops it.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-terminate'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let said = '';
@@ -300,7 +335,14 @@ async function startXvfb() {
     xvfb.on('exit', (code) => fail(new Error(`Xvfb exited (${code}): ${errors}`)));
     xvfb.on('error', fail);
   });
-  return { display, stop: () => xvfb.kill() };
+  const exited = new Promise((done) => xvfb.on('exit', done));
+  return {
+    display,
+    stop: () => {
+      xvfb.kill();
+      return exited;
+    },
+  };
 }
 
 // A port nobody listens on now, for WebKitWebDriver.
@@ -312,17 +354,21 @@ async function freePort() {
   return port;
 }
 
-const miniBrowser = () =>
-  process.env.MINIBROWSER ??
-  execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser /usr/libexec/webkit2gtk-4.*/MiniBrowser 2>/dev/null | head -1'], {
+// WebKitGTK's MiniBrowser, which Debian keeps out of PATH, or MINIBROWSER.
+function miniBrowser() {
+  if (process.env.MINIBROWSER) return process.env.MINIBROWSER;
+  const found = execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser 2>/dev/null | head -n 1'], {
     encoding: 'utf8',
   }).trim();
+  if (!found) throw new Error('no /usr/lib/*/webkit2gtk-4.1/MiniBrowser (Debian package libwebkit2gtk-4.1-0), and MINIBROWSER is not set');
+  return found;
+}
 
 async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
-  const { Builder, By, Key } = await import('selenium-webdriver');
-  const home = mkdtempSync(join(tmpdir(), 'webkit-'));
-  const stops = [() => rmSync(home, { recursive: true, force: true })];
+  const { Builder, By, Key, Origin } = await import('selenium-webdriver');
+  const home = folder('webkit-');
+  const stops = [() => removeFolder(home)];
   const stop = async () => {
     for (const s of stops.reverse()) await s();
   };
@@ -338,18 +384,29 @@ async function openWebKit(ui, url, { viewport, phone }) {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
       NO_AT_BRIDGE: '1',
+      // Xvfb has no GPU to share buffers with, and WebKit's way round it there holds
+      // each frame back by 100 to 300 ms, the line a pause follows included.
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     };
-    const driverProcess = spawn(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
+    const driverProcess = child(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
       env,
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let driverOutput = '';
     driverProcess.stdout.on('data', (chunk) => (driverOutput += chunk));
     driverProcess.stderr.on('data', (chunk) => (driverOutput += chunk));
-    stops.push(() => driverProcess.kill());
+    const driverExit = new Promise((done) => driverProcess.on('exit', done));
+    stops.push(() => {
+      driverProcess.kill();
+      return driverExit;
+    });
     const driver = await connect(Builder, port, () => driverOutput);
     stops.push(() => driver.quit().catch(() => {}));
-    await driver.manage().window().setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
+    // The window is the viewport and MiniBrowser's bar above it: grown by the bar.
+    const window = driver.manage().window();
+    await window.setRect({ x: 0, y: 0, width: viewport.width, height: viewport.height });
+    const [width, height] = await driver.executeScript('return [innerWidth, innerHeight]');
+    await window.setRect({ width: 2 * viewport.width - width, height: 2 * viewport.height - height });
     ui.logged = null; // WebKitWebDriver reports nothing the page logs
     ui.requested = null; // nor what it asks for
     await driver.get(url);
@@ -365,6 +422,9 @@ async function openWebKit(ui, url, { viewport, phone }) {
       for (const modifier of [...modifiers].reverse()) actions = actions.keyUp(named(modifier));
       return actions.perform();
     };
+    const at = ({ x, y }) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
+    ui.drag = (from, to) =>
+      driver.actions({ async: true }).move(at(from)).press().move({ ...at(to), duration: 100 }).release().perform();
     ui.screenshot = async (path) => writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
     const inFrame = async (act) => {
       await driver.switchTo().frame(0);
@@ -410,7 +470,8 @@ async function connect(Builder, port, output) {
     try {
       return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
     } catch (error) {
-      if (performance.now() > deadline) throw new Error(`no WebKit session: ${error.message}\n${output()}`);
+      const listening = !/ECONNREFUSED/.test(`${error.message} ${error.cause?.code ?? ''} ${error.code ?? ''}`);
+      if (listening || performance.now() > deadline) throw new Error(`no WebKit session: ${error.message}\n${output()}`);
       await new Promise((done) => setTimeout(done, 100));
     }
   }
@@ -448,7 +509,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
     served = await serve(files);
     url = served.url(servedPath);
   } else if (engine === 'webkit' || program || policy || host) {
-    copy = mkdtempSync(join(tmpdir(), 'page-'));
+    copy = folder('page-');
     url = pathToFileURL(join(copy, name)).href;
     writeFileSync(new URL(url), withScript(html));
     if (host) writeFileSync(join(copy, basename(hostPath)), hostHtml);
@@ -462,7 +523,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
     await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone });
   } catch (error) {
     served?.server.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
+    if (copy) removeFolder(copy);
     throw error;
   }
   if (host) {
@@ -474,7 +535,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
   ui.close = async () => {
     await ui.closeEngine();
     served?.server.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
+    if (copy) removeFolder(copy);
   };
   return ui;
 }

@@ -250,10 +250,7 @@ const cases = {
 
   // While text is selected, Ctrl-C copies it and the program goes on.
   copy: {
-    engines: ['chromium'],
-    why: 'a selection made with the mouse and copied with Ctrl-C is driven through playwright-core alone',
     async run(ui) {
-      const page = ui.raw;
       await ui.waitForLine(ask);
       // What the copy puts on the clipboard, as the page's copy event carries it.
       await ui.evaluate(() => {
@@ -261,11 +258,13 @@ const cases = {
           window.copied = event.clipboardData.getData('text/plain');
         });
       });
-      const row = await page.locator('.xterm-rows > div').first().boundingBox();
-      await page.mouse.move(row.x + 2, row.y + row.height / 2);
-      await page.mouse.down();
-      await page.mouse.move(row.x + 30 * (row.width / 80), row.y + row.height / 2, { steps: 5 });
-      await page.mouse.up();
+      // Across the first 30 columns of the first row.
+      const row = await ui.evaluate(() => {
+        const { x, y, width, height } = document.querySelector('.xterm-rows > div').getBoundingClientRect();
+        return { x, y, width, height };
+      });
+      const middle = row.y + row.height / 2;
+      await ui.drag({ x: row.x + 2, y: middle }, { x: row.x + 30 * (row.width / 80), y: middle });
       await ui.press('Control+C');
       await ui.sleep(300);
       const copied = await ui.evaluate(() => window.copied);
@@ -364,7 +363,8 @@ const cases = {
       const rows = await ui.screen();
       const tail = [...Array(5).fill(ask), '1', 'n', preparing(1), confirm(1), 'Have a nice day!', ended];
       const shown = rows.slice(-tail.length);
-      ui.check(JSON.stringify(shown) === JSON.stringify(tail), `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
+      ui.check(JSON.stringify(shown) === JSON.stringify(tail),
+        `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
       ui.check(/^a+$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted word is not echoed above the questions');
     },
   },
@@ -541,7 +541,8 @@ function charactersOffTheirCells() {
         const box = range.getBoundingClientRect();
         const by = box.left - left - column * cell;
         if (Math.abs(by) > cell / 4 && off.length < 5) {
-          off.push(`"${node.data[i]}" in column ${column} of "${row.textContent.trimEnd()}" is ${by.toFixed(1)} px off its cell`);
+          const text = row.textContent.trimEnd();
+          off.push(`"${node.data[i]}" in column ${column} of "${text}" is ${by.toFixed(1)} px off its cell`);
         }
       }
     }
