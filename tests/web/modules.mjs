@@ -4,7 +4,7 @@
 // program's shape (its WASI imports, its memory, _start and Asyncify's exports) for
 // the page's Worker to run it as it runs the program.
 
-export const QUESTION = 'press Enter to make it fail';
+export const QUESTION = 'answer anything to make it fail';
 
 // The page with MODULE (its bytes) as its program.
 export function withProgram(html, module) {

@@ -117,15 +117,15 @@ const failureCases = Object.fromEntries(
       async run(ui) {
         if (failing[way].asks) {
           await waitForScreen(ui, [QUESTION]);
-          await ui.press('Enter');
-          await waitForLines(ui, [QUESTION, line]);
+          await ui.typeLine('x');
+          await waitForLines(ui, [QUESTION, 'x', line]);
           await ui.type('typed');
           await ui.sleep(300);
-          ui.check(screenMatches(await ui.screen(), [QUESTION, line]), 'keys typed after the failure show');
+          ui.check(screenMatches(await ui.screen(), [QUESTION, 'x', line]), 'keys typed after the failure show');
           await ui.press('Enter');
           await waitForScreen(ui, [QUESTION]);
-          await ui.press('Enter');
-          await waitForLines(ui, [QUESTION, line]);
+          await ui.typeLine('y');
+          await waitForLines(ui, [QUESTION, 'y', line]);
         } else {
           await waitForLines(ui, [line]);
           await ui.press('Enter');
