@@ -164,13 +164,14 @@ slave.onReadable(() => {
     run();
   }
 });
-// The program stops at once; the line saying so waits for the line discipline's ^C.
+// The program stops at once; the line saying so waits for the line discipline's ^C,
+// and is left out if an Enter in the same task has already started a new run.
 slave.onSignal((signal) => {
   if (worker && (signal === 'SIGINT' || signal === 'SIGQUIT')) {
     worker.terminate();
     worker = null;
     if (started) atLineStart = false; // the ^C
-    queueMicrotask(() => endWith(STOPPED));
+    queueMicrotask(() => worker || endWith(STOPPED));
   }
 });
 

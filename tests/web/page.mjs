@@ -407,18 +407,28 @@ Object.assign(cases, {
   },
 
   // Ctrl-C and Enter at once, again and again: each new run's screen holds its own
-  // lines alone, and the stopped run's Worker is gone.
+  // lines alone, and the stopped run's Worker is gone. At once is before the page has
+  // drawn the line that says the program was stopped, as a person's two quick keys
+  // often are (and a driver's two presses never quite are): the two keys' own events,
+  // sent to the console's text field in one task, or Enter in the next task, ahead of
+  // the terminal's drawing.
   'stop-and-again': {
     async run(ui) {
-      for (let i = 0; i < 5; i++) {
+      for (let i = 0; i < 6; i++) {
         if (!(await waitForScreen(ui, [ask]))) break;
         await ui.typeLine('10');
         await ui.waitForLine(preparing(10));
-        await ui.press('Control+C');
-        await ui.press('Enter');
+        await ui.evaluate((sameTask) => {
+          const press = (init) =>
+            document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+          press({ key: 'c', code: 'KeyC', keyCode: 67, ctrlKey: true });
+          const enter = () => press({ key: 'Enter', code: 'Enter', keyCode: 13 });
+          if (sameTask) enter();
+          else setTimeout(enter);
+        }, i % 2 === 0);
       }
       await waitForScreen(ui, [ask]);
-      if (ui.engine === 'chromium') await expectWorkers(ui, 1, 'after five runs stopped and one started');
+      if (ui.engine === 'chromium') await expectWorkers(ui, 1, 'after six runs stopped and one started');
     },
   },
 
