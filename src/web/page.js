@@ -43,7 +43,7 @@ let worker = null; // the running program, or null once it has ended
 let started = false; // whether the running program has written anything yet
 let atLineStart = true; // whether the program's output so far ends with a line
 let answered = false; // whether the running program has been sent a line
-let canRun = true; // false once the module is known never to compile here
+let canRun = true; // false once the program is known never to run here
 
 // A program's keys: echo while it runs (not before its first output, so nothing
 // typed ahead of it shows), and Ctrl-C as an interrupt while there is one to stop.
@@ -117,7 +117,6 @@ function run() {
   let current;
   try {
     current = new Worker(workerUrl); // some browsers refuse here what the policy forbids
-
   } catch (error) {
     cannotRun(WORKER_FORBIDDEN);
     return;
@@ -177,7 +176,5 @@ slave.onSignal((signal) => {
 
 run();
 // A page of its own takes the keys at once. In a frame it leaves the host's focus
-// and scroll alone until the console is clicked or tapped (xterm.js takes a click on
-// its rows; this takes one on the console's margin too).
+// and scroll alone until the console is clicked or tapped, which xterm.js answers.
 if (window.top === window) term.focus();
-consoleElement.addEventListener('mousedown', () => term.focus());
