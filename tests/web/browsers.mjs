@@ -504,7 +504,8 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
   let copy = null;
   let served = null;
   if (origin === 'http') {
-    const files = { [servedPath]: { body: withScript(html), headers: policy ? { 'Content-Security-Policy': policy } : {} } };
+    const headers = policy ? { 'Content-Security-Policy': policy } : {};
+    const files = { [servedPath]: { body: withScript(html), headers } };
     if (host) files[hostPath] = { body: hostHtml };
     served = await serve(files);
     url = served.url(servedPath);

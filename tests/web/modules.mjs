@@ -9,7 +9,8 @@ export const QUESTION = 'answer anything to make it fail';
 // The page with MODULE (its bytes) as its program.
 export function withProgram(html, module) {
   const base64 = Buffer.from(module).toString('base64');
-  const replaced = html.replace(/(<script[^>]* id="program"[^>]*>)[^<]*(<\/script>)/, (_, open, close) => open + base64 + close);
+  const program = /(<script[^>]* id="program"[^>]*>)[^<]*(<\/script>)/;
+  const replaced = html.replace(program, (_, open, close) => open + base64 + close);
   if (replaced === html) throw new Error('no <script id="program"> in the page');
   return replaced;
 }
