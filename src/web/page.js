@@ -3,8 +3,8 @@
 // Ctrl-D as a Linux terminal in cooked mode has them), and the program itself in
 // a Worker, which this file starts, feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
-import { openpty } from 'xterm-pty';
-import { ENDED, STOPPED } from './texts.mjs';
+import { Flags, openpty } from 'xterm-pty';
+import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
 
 /* global WORKER_SOURCE */
@@ -34,47 +34,141 @@ fitWidth();
 addEventListener('resize', fitWidth);
 
 let worker = null; // the running program, or null once it has ended
+let started = false; // whether the running program has written anything yet
+let atLineStart = true; // whether the program's output so far ends with a line
+let answered = false; // whether the running program has been sent a line
+let canRun = true; // false once the program is known never to run here
+
+// A program's keys: echo while it runs (not before its first output, so nothing
+// typed ahead of it shows), and Ctrl-C as an interrupt while there is one to stop.
+// Between runs neither, so keys show nothing there and Enter alone counts.
+function setModes({ echo, interrupt }) {
+  const t = slave.ioctl('TCGETS');
+  let lflag = echo ? t.lflag | Flags.ECHO : t.lflag & ~Flags.ECHO;
+  lflag = interrupt ? lflag | Flags.ISIG : lflag & ~Flags.ISIG;
+  slave.ioctl('TCSETS', { iflag: t.iflag, oflag: t.oflag, cflag: t.cflag, lflag, cc: t.cc });
+}
+
+// The page's own writes go through the line discipline like the program's, so they
+// are drawn in order with what is still queued to be drawn. The CR after each escape
+// sequence puts the line discipline's idea of the column back at 0.
+const RESET = '\x1bc\r'; // the whole terminal, scrollback too
+const CLEAR = '\x1b[H\x1b[J\r'; // the screen, where only the starting line is
 
 // A line the page writes itself, after the program's last one.
 function endWith(text) {
   worker?.terminate();
   worker = null;
   term.input(KILL_LINE, false);
-  slave.write(`${text}\n`);
+  setModes({ echo: false, interrupt: false });
+  slave.write(`${started ? (atLineStart ? '' : '\n') : CLEAR}${text}\n`);
 }
 
-async function run() {
-  term.reset();
-  worker = new Worker(workerUrl);
-  const current = worker;
-  worker.onmessage = ({ data }) => {
+function show(output) {
+  if (!started) {
+    started = true;
+    term.input(KILL_LINE, false); // what was typed unseen before the first output
+    setModes({ echo: true, interrupt: true });
+    slave.write(CLEAR);
+  }
+  slave.write(Array.from(output));
+  atLineStart = output[output.length - 1] === 10;
+}
+
+// Why a run failed, from the Worker's {failed, detail}, in plain words.
+function failure({ failed, detail }) {
+  if (failed === 'crashed') return FAILED.crashed(detail);
+  if (failed === 'unanswered') return FAILED.unanswered(detail);
+  if (failed === 'instance') return FAILED.notStarted(detail);
+  return FAILED.page(detail);
+}
+
+// No run can help: Enter does nothing after this line.
+function cannotRun(line) {
+  canRun = false;
+  endWith(line);
+}
+
+// The module did not compile. An empty module compiles wherever WebAssembly may be
+// compiled at all, so if that fails too, it is the host's policy or the browser's
+// settings that forbid it.
+function cannotCompile(error) {
+  let forbidden = false;
+  try {
+    new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0));
+  } catch {
+    forbidden = true;
+  }
+  cannotRun(forbidden ? WASM_FORBIDDEN : notCompiled(String(error)));
+}
+
+function run() {
+  started = false;
+  atLineStart = true;
+  answered = false;
+  slave.write(`${RESET}${STARTING}`);
+  setModes({ echo: false, interrupt: true });
+  let current;
+  try {
+    current = new Worker(workerUrl); // some browsers refuse here what the policy forbids
+  } catch (error) {
+    cannotRun(WORKER_FORBIDDEN);
+    return;
+  }
+  worker = current;
+  current.onmessage = ({ data }) => {
     if (worker !== current) return;
-    if (data.output) slave.write(Array.from(data.output));
+    if (data.output) show(data.output);
     else if ('exit' in data) endWith(ENDED);
+    else if (data.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
+    else if ('failed' in data) endWith(failure(data));
   };
-  worker.onerror = (event) => {
-    console.error(`the program failed: ${event.message}`);
+  // What the Worker cannot catch itself: an error in its script, or its script not
+  // loading at all, which for a script of the page's own is the host's policy.
+  current.onerror = (event) => {
+    event.preventDefault();
+    if (worker !== current) return;
+    if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
+    else cannotRun(WORKER_FORBIDDEN);
   };
-  worker.postMessage({ module: await compiled });
+  compiled.then(
+    (module) => worker === current && current.postMessage({ module }),
+    (error) => worker === current && cannotCompile(error),
+  );
 }
 
-// Each read is one line, or nothing for Ctrl-D at the start of a line.
+// Each read is one line, or nothing for Ctrl-D at the start of a line. Lines typed
+// before the program's first output were not shown, and are dropped. So are Enters
+// alone at its first question, where they would only be more of the Enters that
+// started the run (the program skips an empty line anyway): the cursor goes back up
+// over the line discipline's echo, which is drawn with it, so it never shows.
+const UNDO_ENTER = '\x1b[A\r';
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
   if (worker) {
+    if (!started) return;
+    if (!answered && atLineStart && line.length === 1 && line[0] === 10) {
+      slave.write(UNDO_ENTER);
+      return;
+    }
+    answered = true;
     worker.postMessage({ line });
-  } else if (line.includes(10)) {
+  } else if (canRun && line.includes(10)) {
     run();
   }
 });
-// The program stops at once; the line saying so waits for the line discipline's ^C.
+// The program stops at once; the line saying so waits for the line discipline's ^C,
+// and is left out if an Enter in the same task has already started a new run.
 slave.onSignal((signal) => {
   if (worker && (signal === 'SIGINT' || signal === 'SIGQUIT')) {
     worker.terminate();
     worker = null;
-    queueMicrotask(() => endWith(`\n${STOPPED}`));
+    if (started) atLineStart = false; // the ^C
+    queueMicrotask(() => worker || endWith(STOPPED));
   }
 });
 
 run();
-term.focus();
+// A page of its own takes the keys at once. In a frame it leaves the host's focus
+// and scroll alone until the console is clicked or tapped, which xterm.js answers.
+if (window.top === window) term.focus();

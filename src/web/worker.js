@@ -5,7 +5,8 @@
 // back to here, and the next line from the page rewinds it into the same call.
 //
 // From the page: {module} once, then {line} for each line the terminal sends (an
-// empty one at the end of input). To the page: {output} for each write, {exit}.
+// empty one at the end of input). To the page: {output} for each write, then {exit},
+// or {failed, detail} when the program cannot go on (see failure()).
 
 const ESUCCESS = 0;
 const EBADF = 8;
@@ -19,6 +20,14 @@ const ASYNCIFY_STACK_BYTES = 65536;
 class Exit {
   constructor(status) {
     this.status = status;
+  }
+}
+
+// A call the module imports that the page does not answer: the run fails when the
+// program makes it, naming it, rather than the module not starting at all.
+class Unanswered {
+  constructor(call) {
+    this.call = call;
   }
 }
 
@@ -108,6 +117,29 @@ const wasi = {
   },
 };
 
+// Why the program cannot go on, for the page to say: the program's own fault (a
+// trap), a call the page does not answer, a module that cannot be instantiated, or
+// anything else, which is the page's fault.
+function failure(error, starting) {
+  if (error instanceof Unanswered) return { failed: 'unanswered', detail: error.call };
+  const detail = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
+  if (starting) return { failed: forbidden() ? 'forbidden' : 'instance', detail };
+  if (error instanceof WebAssembly.RuntimeError) return { failed: 'crashed', detail: error.message };
+  return { failed: 'page', detail };
+}
+
+// Whether WebAssembly may run here at all: an empty module can be, wherever the
+// host's policy and the browser let any be. Some browsers refuse in the Worker what
+// they let the page compile.
+function forbidden() {
+  try {
+    new WebAssembly.Instance(new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0)));
+    return false;
+  } catch {
+    return true;
+  }
+}
+
 // Runs the module until it ends or waits for a line.
 function run() {
   let status = 0;
@@ -119,20 +151,43 @@ function run() {
       return;
     }
   } catch (e) {
-    if (!(e instanceof Exit)) throw e;
+    if (!(e instanceof Exit)) {
+      postMessage(failure(e, false));
+      return;
+    }
     status = e.status;
   }
   postMessage({ exit: status });
 }
 
+// The WASI calls, and one that fails the run for each other function the module imports.
+function importsOf(module) {
+  const imports = { wasi_snapshot_preview1: { ...wasi } };
+  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+    imports[from] ??= {};
+    if (kind === 'function' && !Object.prototype.hasOwnProperty.call(imports[from], name)) {
+      const call = from === 'wasi_snapshot_preview1' ? name : `${from}.${name}`;
+      imports[from][name] = () => {
+        throw new Unanswered(call);
+      };
+    }
+  }
+  return imports;
+}
+
 function start(module) {
-  const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi });
-  exports_ = instance.exports;
-  memory = exports_.memory;
-  // Asyncify keeps the unwound stack in a page of its own, past all the program has;
-  // the program's allocator takes the pages after it.
-  asyncifyData = memory.grow(1) * 65536;
-  view().setUint32(asyncifyData + 4, asyncifyData + ASYNCIFY_STACK_BYTES, true);
+  try {
+    const instance = new WebAssembly.Instance(module, importsOf(module));
+    exports_ = instance.exports;
+    memory = exports_.memory;
+    // Asyncify keeps the unwound stack in a page of its own, past all the program has;
+    // the program's allocator takes the pages after it.
+    asyncifyData = memory.grow(1) * 65536;
+    view().setUint32(asyncifyData + 4, asyncifyData + ASYNCIFY_STACK_BYTES, true);
+  } catch (e) {
+    postMessage(failure(e, true));
+    return;
+  }
   run();
 }
 

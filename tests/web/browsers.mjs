@@ -34,8 +34,10 @@ import { pathToFileURL } from 'node:url';
 export const engines = ['chromium', 'firefox', 'webkit'];
 export const origins = ['file', 'http'];
 
-// Where the HTTP server puts the page: a deep path, no special headers.
+// Where the HTTP server puts the page: a deep path, no special headers; and a page
+// that frames it, beside it.
 const servedPath = '/some/deep/path/virus-installer.html';
+const hostPath = '/some/deep/path/host.html';
 
 // Run in the page before anything of its own.
 function recordPage() {
@@ -84,21 +86,23 @@ function recordPage() {
 // cannot run a script before the page's own.
 const withRecorder = (html) => html.replace('<head>', `<head>\n<script>(${recordPage})();</script>`);
 
-// Serves the page alone; any other request is answered 404 and kept, so that the
-// caller can fail on it (a browser's own request for /favicon.ico, say).
-async function serve(body) {
+// Serves FILES, by path, each {body, headers}; any other request is answered 404
+// and kept, so that the caller can fail on it (a browser's own request for
+// /favicon.ico, say).
+async function serve(files) {
   const unexpected = [];
   const server = createServer((request, response) => {
-    if (request.method === 'GET' && request.url === servedPath) {
-      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      response.end(body);
+    const file = request.method === 'GET' && files[request.url];
+    if (file) {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...file.headers });
+      response.end(file.body);
     } else {
       unexpected.push(`${request.method} ${request.url}`);
       response.writeHead(404).end();
     }
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { server, unexpected, url: `http://127.0.0.1:${server.address().port}${servedPath}` };
+  return { server, unexpected, url: (path) => `http://127.0.0.1:${server.address().port}${path}` };
 }
 
 function program(variable, name, debianPackage) {
@@ -231,6 +235,9 @@ async function openChromium(ui, url, { viewport, phone }) {
     ui.press = (key) => page.keyboard.press(key);
     ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
+    const frame = () => page.frames().find((f) => f !== page.mainFrame());
+    ui.frameEvaluate = (fn, ...args) => frame().evaluate(`(${fn})(...${JSON.stringify(args)})`);
+    ui.frameClick = (selector) => page.frameLocator('iframe').locator(selector).click();
     ui.closeEngine = () => browser.close();
   } catch (error) {
     await browser.close();
@@ -271,6 +278,14 @@ async function openFirefox(ui, url, { viewport, phone }) {
     };
     ui.drag = (from, to) => dragWith(page.mouse, from, to);
     ui.screenshot = (path) => page.screenshot({ path });
+    const frame = () => page.frames().find((f) => f !== page.mainFrame());
+    ui.frameEvaluate = (fn, ...args) => frame().evaluate(fn, ...args);
+    // A click in the frame through the whole window, as a person's is: the frame's
+    // own element click leaves a sandboxed frame unfocused.
+    ui.frameClick = async (selector) => {
+      const box = await (await frame().$(selector)).boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    };
     ui.closeEngine = () => browser.close();
   } catch (error) {
     await browser.close();
@@ -351,7 +366,7 @@ function miniBrowser() {
 
 async function openWebKit(ui, url, { viewport, phone }) {
   if (phone) throw new Error('only Chromium emulates a phone');
-  const { Builder, Key, Origin } = await import('selenium-webdriver');
+  const { Builder, By, Key, Origin } = await import('selenium-webdriver');
   const home = folder('webkit-');
   const stops = [() => removeFolder(home)];
   const stop = async () => {
@@ -411,6 +426,17 @@ async function openWebKit(ui, url, { viewport, phone }) {
     ui.drag = (from, to) =>
       driver.actions({ async: true }).move(at(from)).press().move({ ...at(to), duration: 100 }).release().perform();
     ui.screenshot = async (path) => writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
+    const inFrame = async (act) => {
+      await driver.switchTo().frame(0);
+      try {
+        return await act();
+      } finally {
+        await driver.switchTo().defaultContent();
+      }
+    };
+    ui.frameEvaluate = (fn, ...args) =>
+      inFrame(() => driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args));
+    ui.frameClick = (selector) => inFrame(() => driver.findElement(By.css(selector)).click());
     ui.closeEngine = stop;
   } catch (error) {
     await stop();
@@ -455,34 +481,57 @@ const openers = { chromium: openChromium, firefox: openFirefox, webkit: openWebK
 
 // Opens FILE in ENGINE from ORIGIN ('file' or 'http'). CHECK(ok, what) is told of
 // each failed expectation. The ui's close() stops the engine and the server.
+// A case may change what is opened: PROGRAM(html) gives the page to open in place of
+// FILE's; POLICY is a Content-Security-Policy of the host's, sent as a header over
+// HTTP and, from file://, put in the page as a <meta> (which the browser enforces
+// beside the page's own just the same); HOST is a page that frames the page (its
+// <iframe src="PAGE">), opened in its place; the page inside is then ui.frame, a ui
+// of its own with click(selector).
 export async function openPage(engine, file, { origin = 'file', viewport = { width: 1000, height: 640 }, phone = false,
-  check = () => {} } = {}) {
+  check = () => {}, program = null, policy = null, host = null } = {}) {
   if (!openers[engine]) throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
   if (!origins.includes(origin)) throw new Error(`no origin ${origin}: one of ${origins.join(', ')}`);
   const ui = new Ui(engine, origin, check);
   let html = readFileSync(resolve(file), 'utf8');
-  if (engine === 'webkit') html = withRecorder(html);
+  if (program) html = program(html);
+  if (policy && origin === 'file') {
+    html = html.replace('<head>', `<head>\n<meta http-equiv="Content-Security-Policy" content="${policy}">`);
+  }
+  const withScript = (page) => (engine === 'webkit' ? withRecorder(page) : page);
+  const name = basename(servedPath);
+  const hostHtml = host && withScript(host.replace('PAGE', name));
   let url;
   let copy = null;
   let served = null;
   if (origin === 'http') {
-    served = await serve(html);
-    url = served.url;
-  } else if (engine === 'webkit') {
+    const headers = policy ? { 'Content-Security-Policy': policy } : {};
+    const files = { [servedPath]: { body: withScript(html), headers } };
+    if (host) files[hostPath] = { body: hostHtml };
+    served = await serve(files);
+    url = served.url(servedPath);
+  } else if (engine === 'webkit' || program || policy || host) {
     copy = folder('page-');
-    url = pathToFileURL(join(copy, basename(file))).href;
-    writeFileSync(new URL(url), html);
+    url = pathToFileURL(join(copy, name)).href;
+    writeFileSync(new URL(url), withScript(html));
+    if (host) writeFileSync(join(copy, basename(hostPath)), hostHtml);
   } else {
     url = pathToFileURL(resolve(file)).href;
   }
   ui.url = url;
+  ui.hostUrl = host ? new URL(basename(hostPath), url).href : null;
   ui.unexpectedRequests = served?.unexpected ?? [];
   try {
-    await openers[engine](ui, url, { viewport, phone });
+    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone });
   } catch (error) {
     served?.server.close();
     if (copy) removeFolder(copy);
     throw error;
+  }
+  if (host) {
+    ui.frame = Object.create(ui, {
+      evaluate: { value: ui.frameEvaluate },
+      click: { value: ui.frameClick },
+    });
   }
   ui.close = async () => {
     await ui.closeEngine();

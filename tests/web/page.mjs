@@ -9,12 +9,24 @@
 // cell. SCREENSHOT, with the install case, is where to save a picture of the
 // finished run. --list prints each case with each engine it runs in, a pair a line.
 import { engines, openPage, origins } from './browsers.mjs';
-import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
+import { failing, QUESTION, withProgram } from './modules.mjs';
+import {
+  ENDED as ended,
+  FAILED,
+  notCompiled,
+  STARTING as starting,
+  STOPPED as stopped,
+  WASM_FORBIDDEN,
+  WORKER_FORBIDDEN,
+} from '../../src/web/texts.mjs';
 
 const ask = 'how many viruses do you want? (answer using digits)';
 const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
 const preparing = (n) => `preparing to install ${n} virus(es)...`;
 const refusal = 'only 10 invalid inputs are allowed';
+// The size of a frame that holds the page's 80 columns and its console whole, as the
+// README gives it (80 columns need 780 px or so; the console ends 460 to 560 px down).
+const frameSize = { width: 800, height: 640 };
 
 // The gap between a line's showing and the next's, in seconds, against bounds.
 function expectGap(ui, shown, line, min, max) {
@@ -176,6 +188,92 @@ async function newRun(ui) {
   await ui.press('Enter');
   await until(ui, (shown) => shown.endsWith(squash(ask)), 5);
 }
+// Waits until the screen is ROWS, and says what it was if it never is.
+async function waitForScreen(ui, rows, seconds = 10) {
+  const deadline = performance.now() + seconds * 1000;
+  while (performance.now() < deadline) {
+    if (JSON.stringify(await ui.screen()) === JSON.stringify(rows)) return true;
+    await ui.sleep(10);
+  }
+  return ui.expectScreen(rows);
+}
+
+// The screen as one text with no white space, against LINES, some of them longer
+// than a row and some with a part that differs between browsers: a line given as a
+// function of that part is matched with any text in its place.
+function screenMatches(rows, lines) {
+  const squash = (text) => text.replace(/\s+/g, '');
+  const escape = (text) => squash(text).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const pattern = lines.map((line) => (typeof line === 'function' ? line('\0').split('\0').map(escape).join('.+') : escape(line)));
+  return new RegExp(`^${pattern.join('')}$`).test(squash(rows.join('')));
+}
+async function waitForLines(ui, lines, seconds = 10) {
+  const deadline = performance.now() + seconds * 1000;
+  let rows;
+  while (performance.now() < deadline) {
+    if (screenMatches((rows = await ui.screen()), lines)) return true;
+    await ui.sleep(10);
+  }
+  return ui.check(false, `the screen is not ${lines.map((l) => (typeof l === 'function' ? l('...') : l)).join(' / ')}:\n  | ${rows.join('\n  | ')}`);
+}
+
+// The Workers running in the browser, by its own list of targets (Chromium only).
+async function workerCount(ui) {
+  ui.cdp ??= await ui.raw.context().browser().newBrowserCDPSession();
+  return (await ui.cdp.send('Target.getTargets')).targetInfos.filter((target) => target.type === 'worker').length;
+}
+async function expectWorkers(ui, count, what) {
+  const deadline = performance.now() + 2000;
+  while (performance.now() < deadline && (await workerCount(ui)) !== count) await ui.sleep(50);
+  ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
+}
+
+// Run in the page before its own scripts: its Worker gets each message a second late.
+function slowWorker() {
+  window.Worker = class extends window.Worker {
+    postMessage(...message) {
+      setTimeout(() => super.postMessage(...message), 1000);
+    }
+  };
+}
+
+// A failing module in place of the program: what the page says, and what Enter
+// does then. A module that failed runs again on Enter (one that asked asks again);
+// one that never compiles says what helps, and Enter does nothing.
+const failureLines = {
+  crash: FAILED.crashed,
+  unanswered: () => FAILED.unanswered('sched_yield'),
+  page: FAILED.page,
+  instance: FAILED.notStarted,
+  compile: notCompiled,
+};
+const failureCases = Object.fromEntries(
+  Object.entries(failureLines).map(([way, line]) => [
+    `fails-${way}`,
+    {
+      program: (html) => withProgram(html, failing[way].module),
+      async run(ui) {
+        if (failing[way].asks) {
+          await waitForScreen(ui, [QUESTION]);
+          await ui.typeLine('x');
+          await waitForLines(ui, [QUESTION, 'x', line]);
+          await ui.type('typed');
+          await ui.sleep(300);
+          ui.check(screenMatches(await ui.screen(), [QUESTION, 'x', line]), 'keys typed after the failure show');
+          await ui.press('Enter');
+          await waitForScreen(ui, [QUESTION]);
+          await ui.typeLine('y');
+          await waitForLines(ui, [QUESTION, 'y', line]);
+        } else {
+          await waitForLines(ui, [line]);
+          await ui.press('Enter');
+          await ui.sleep(500);
+          ui.check(screenMatches(await ui.screen(), [line]), 'Enter after the failure left more than its line');
+        }
+      },
+    },
+  ]),
+);
 
 // Each case runs in every engine but those its engines leave out, for the reason
 // its why gives.
@@ -566,6 +664,160 @@ const cases = {
   },
 };
 
+Object.assign(cases, failureCases, {
+});
+// A host whose own policy forbids what the page needs gets a line that says so, and
+// Enter does nothing; the policy of all the page needs (as the README gives it) runs it.
+const needs = {
+  script: "script-src 'unsafe-inline' 'wasm-unsafe-eval'",
+  style: "style-src 'unsafe-inline'",
+  worker: 'worker-src blob:',
+  icon: 'img-src data:',
+};
+const policyWith = (parts) => ["default-src 'none'", ...Object.values({ ...needs, ...parts }).filter(Boolean)].join('; ');
+for (const [name, parts, line, expected] of [
+  ['host-policy-wasm', { script: "script-src 'unsafe-inline'" }, WASM_FORBIDDEN, /wasm|WebAssembly/i],
+  ['host-policy-worker', { worker: '' }, WORKER_FORBIDDEN, /worker|blob/i],
+]) {
+  cases[name] = {
+    policy: policyWith(parts),
+    expected,
+    async run(ui) {
+      await waitForLines(ui, [line]);
+      await ui.press('Enter');
+      await ui.sleep(500);
+      ui.check(screenMatches(await ui.screen(), [line]), 'Enter under the policy left more than its line');
+    },
+  };
+}
+Object.assign(cases, {
+  'host-policy-met': {
+    policy: policyWith({}),
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.typeLine('1');
+      await ui.waitForLine(confirm(1));
+    },
+  },
+
+  // Ctrl-C and Enter at once, again and again: each new run's screen holds its own
+  // lines alone, and the stopped run's Worker is gone. At once is before the page has
+  // drawn the line that says the program was stopped, as a person's two quick keys
+  // often are (and a driver's two presses never quite are): the two keys' own events,
+  // sent to the console's text field in one task, or Enter in the next task, ahead of
+  // the terminal's drawing.
+  'stop-and-again': {
+    async run(ui) {
+      for (let i = 0; i < 6; i++) {
+        if (!(await waitForScreen(ui, [ask]))) break;
+        await ui.typeLine('10');
+        await ui.waitForLine(preparing(10));
+        await ui.evaluate((sameTask) => {
+          const press = (init) =>
+            document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+          press({ key: 'c', code: 'KeyC', keyCode: 67, ctrlKey: true });
+          const enter = () => press({ key: 'Enter', code: 'Enter', keyCode: 13 });
+          if (sameTask) enter();
+          else setTimeout(enter);
+        }, i % 2 === 0);
+      }
+      await waitForScreen(ui, [ask]);
+      if (ui.engine === 'chromium') await expectWorkers(ui, 1, 'after six runs stopped and one started');
+    },
+  },
+
+  // Between runs keys show nothing, Ctrl-C does nothing, and Enter alone counts: more
+  // Enters, however soon the new question shows, are not answers and leave no blank rows.
+  'between-runs': {
+    async run(ui) {
+      await ui.waitForLine(ask);
+      await ui.press('Control+D');
+      await ui.waitForLine(ended);
+      const end = [...Array(11).fill(ask), refusal, ended];
+      await ui.press('Control+C');
+      await ui.type('typed');
+      await ui.sleep(300);
+      await ui.expectScreen(end);
+      if (ui.engine === 'chromium') await expectWorkers(ui, 0, 'after the end');
+      await ui.press('Enter');
+      await ui.press('Enter');
+      await ui.press('Enter');
+      await waitForScreen(ui, [ask]);
+      await ui.sleep(300);
+      await ui.expectScreen([ask]);
+      await ui.typeLine('1');
+      await ui.waitForLine(confirm(1));
+      await ui.expectScreen([ask, '1', preparing(1), confirm(1)]);
+    },
+  },
+
+  // Until the program's first output the console says it is starting, and the line
+  // goes with it, at the load and at a run again. Keys typed meanwhile show nothing
+  // and answer nothing. The program is made slow to start: its Worker is sent
+  // everything a second late.
+  starting: {
+    program: (html) => html.replace('<head>', `<head>\n<script>(${slowWorker})();</script>`),
+    async run(ui) {
+      await ui.waitForLine(starting, 5);
+      await ui.expectScreen([starting]);
+      await ui.typeLine('5');
+      await ui.waitForLine(ask);
+      await ui.expectScreen([ask]);
+      await ui.press('Control+D');
+      await ui.waitForLine(ended);
+      await ui.press('Enter');
+      await waitForScreen(ui, [starting], 5);
+      await ui.typeLine('5');
+      await ui.waitForLine(ask);
+      await ui.expectScreen([ask]);
+      await ui.typeLine('1');
+      await ui.waitForLine(confirm(1));
+      await ui.expectScreen([ask, '1', preparing(1), confirm(1)]);
+    },
+  },
+});
+// In a frame, the page leaves the host's focus and scroll alone: what is typed goes
+// to the host's field, from the moment the host has loaded. A click on the console
+// gives it the keys, and the frame, of the size the README gives, holds 80 columns.
+// Sandboxed, with scripts alone, it runs the same. The frame's top is in the host's
+// window, its console below it, where xterm.js draws nothing until it is scrolled to.
+const firefoxFrames = 'headless Firefox over WebDriver BiDi moves the focus into no frame of another origin on a click';
+for (const [name, attributes, only] of [
+  ['frame', ''],
+  ['frame-sandboxed', 'sandbox="allow-scripts"', { engines: ['chromium', 'webkit'], why: firefoxFrames }],
+]) {
+  cases[name] = {
+    ...only,
+    host: `<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><link rel="icon" href="data:,"><title>A host</title></head>
+<body>
+<input id="search" aria-label="Search">
+<p style="height: 540px">The host's own text, above a frame that reaches below the window.</p>
+<iframe src="PAGE" width="${frameSize.width}" height="${frameSize.height}" ${attributes}></iframe>
+<script>document.getElementById('search').focus();</script>
+</body>
+</html>`,
+    async run(ui) {
+      await ui.type('hello world');
+      const host = await ui.evaluate(() => ({ typed: document.getElementById('search').value, scrolled: scrollY }));
+      ui.check(host.typed === 'hello world', `of "hello world", the host's field got "${host.typed}"`);
+      ui.check(host.scrolled === 0, `the host was scrolled by ${host.scrolled} px`);
+      const whole = await ui.frame.evaluate(() => document.getElementById('console').getBoundingClientRect().bottom <= innerHeight);
+      ui.check(whole, `a frame of ${frameSize.width} x ${frameSize.height} px does not hold the whole console`);
+      await ui.evaluate(() => document.querySelector('iframe').scrollIntoView()); // as one scrolls to it
+      await ui.frame.click('#console');
+      await ui.frame.waitForLine(ask);
+      await ui.frame.expectScreen([ask]);
+      await ui.typeLine('x'.repeat(80));
+      await waitForScreen(ui.frame, [ask, 'x'.repeat(80), ask]);
+      await ui.typeLine('1');
+      await ui.frame.waitForLine(confirm(1));
+      await ui.frame.expectScreen([ask, 'x'.repeat(80), ask, '1', preparing(1), confirm(1)]);
+    },
+  };
+}
+
 const enginesOf = (name) => cases[name].engines ?? engines;
 
 // Each character of each row of the console against the cell grid: its box starts
@@ -602,20 +854,24 @@ function charactersOffTheirCells() {
   return off;
 }
 
-// What every case checks in every engine, after its own checks.
-async function checkAfterCase(ui) {
-  ui.check((await ui.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree').length)) === 1,
+// What every case checks in every engine, after its own checks: in the page, and
+// in the page that frames it if any. A case's EXPECTED (a RegExp) matches what the
+// page may see and log as it should, as a host's policy refusing WebAssembly.
+async function checkAfterCase(ui, expected) {
+  const console_ = ui.frame ?? ui;
+  ui.check((await console_.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree').length)) === 1,
     'the console has no screen-reader tree');
-  const off = await ui.evaluate(charactersOffTheirCells);
+  const off = await console_.evaluate(charactersOffTheirCells);
   ui.check(off.length === 0, `characters drawn off their cells:\n  ${off.join('\n  ')}`);
-  const problems = await ui.problems();
+  const unexpected = (seen) => seen.filter((problem) => !expected?.test(problem));
+  const problems = unexpected([...(await ui.problems()), ...(ui.frame ? await ui.frame.problems() : [])]);
   ui.check(problems.length === 0, `the page saw: ${problems.join('; ')}`);
-  if (ui.logged) ui.check(ui.logged.length === 0, `errors logged: ${ui.logged.join('; ')}`);
-  const page = new URL(ui.url);
+  if (ui.logged) ui.check(unexpected(ui.logged).length === 0, `errors logged: ${unexpected(ui.logged).join('; ')}`);
+  const ours = [ui.url, ui.hostUrl].filter(Boolean).map((url) => new URL(url));
   const offOrigin = (ui.requested ?? []).filter((request) => {
     const u = new URL(request);
     if (u.protocol === 'blob:' || u.protocol === 'data:') return false;
-    return u.protocol === 'file:' ? u.href !== page.href : u.origin !== page.origin;
+    return !ours.some((page) => (u.protocol === 'file:' ? u.href === page.href : u.origin === page.origin));
   });
   ui.check(offOrigin.length === 0, `requests off the page's origin: ${offOrigin.join(' ')}`);
   ui.check(ui.unexpectedRequests.length === 0, `asked of the server beside the page: ${ui.unexpectedRequests.join(', ')}`);
@@ -649,12 +905,16 @@ function check(ok, what) {
   return ok;
 }
 
-const ui = await openPage(engine, pagePath, { origin, phone: cases[caseName].phone, check });
+const { phone, program, policy, host, expected } = cases[caseName];
+const ui = await openPage(engine, pagePath, { origin, phone, check, program, policy, host });
 try {
-  check(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')),
-    'the console does not have the keyboard focus');
+  // A page of its own takes the keys at once (one in a frame must not: see frame).
+  if (!host) {
+    check(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')),
+      'the console does not have the keyboard focus');
+  }
   await cases[caseName].run(ui, screenshot);
-  await checkAfterCase(ui);
+  await checkAfterCase(ui, expected);
 } finally {
   await ui.close();
 }
