@@ -4,18 +4,36 @@
 // a Worker, which this file starts, feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
 import { openpty } from 'xterm-pty';
+import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, STOPPED } from './texts.mjs';
 
 /* global WORKER_SOURCE */
 const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
-const moduleBytes = Uint8Array.from(atob(document.getElementById('program').textContent.trim()), (c) =>
-  c.charCodeAt(0),
+// The first run's Worker starts, and the module compiles, while the terminal opens.
+let firstWorker = new Worker(workerUrl);
+function newWorker() {
+  const started = firstWorker ?? new Worker(workerUrl);
+  firstWorker = null;
+  return started;
+}
+// The module as embed.mjs puts it in: base64 of its deflated bytes, compiled as it inflates.
+function fromBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+const deflated = fromBase64(document.getElementById('program').textContent.trim());
+const compiled = WebAssembly.compileStreaming(
+  new Response(new Response(deflated).body.pipeThrough(new DecompressionStream('deflate')), {
+    headers: { 'Content-Type': 'application/wasm' },
+  }),
 );
-const compiled = WebAssembly.compile(moduleBytes);
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
-const term = new Terminal({ screenReaderMode: true, cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
+const term = new Terminal(TERMINAL_OPTIONS);
 const { master, slave } = openpty();
 term.loadAddon(master);
 const consoleElement = document.getElementById('console');
@@ -51,7 +69,7 @@ function endWith(text) {
 
 async function run() {
   term.reset();
-  worker = new Worker(workerUrl);
+  worker = newWorker();
   const current = worker;
   worker.onmessage = ({ data }) => {
     if (worker !== current) return;
