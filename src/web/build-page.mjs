@@ -1,7 +1,8 @@
 // Usage: node build-page.mjs MODULE.wasm VERSION OUT.html REFERENCE.html TITLE=NOTICE_FILE...
 // Makes the page one self-contained HTML file: the template with the styles, the
-// scripts (bundled by esbuild, the Worker's as a string the page starts from a
-// Blob URL), the module compressed (embed.mjs), and the notices inline. The notices are the
+// scripts (bundled by esbuild: start.js first, with the Worker's as a string it
+// starts from a Blob URL, then page.js), the module compressed (embed.mjs), and
+// the notices inline. The notices are the
 // NOTICE files given (the project's licence, those of what the module links) and
 // the licence of every npm package esbuild put in the bundle, read from the
 // package itself, so the list follows what was bundled. OUT.html.inputs lists
@@ -25,14 +26,14 @@ try {
   process.exit(1);
 }
 
-async function bundle(entry, define = {}) {
+async function bundle(entry, define = {}, format = 'iife') {
   const result = await esbuild.build({
     entryPoints: [join(here, entry)],
     bundle: true,
-    format: 'iife',
+    format,
     minify: true,
     legalComments: 'none', // the notices are in the page, whole
-    target: 'es2020',
+    target: 'es2022',
     define,
     write: false,
     metafile: true,
@@ -111,11 +112,12 @@ function firstOutput(module) {
 }
 
 const worker = await bundle('worker.js');
-const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
+const start = await bundle('start.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
+const page = await bundle('page.js', {}, 'esm'); // a module script, which may wait
 const styles =
   readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
 
-const bundled = [...new Set([...page.inputs, ...worker.inputs])].sort();
+const bundled = [...new Set([...start.inputs, ...page.inputs, ...worker.inputs])].sort();
 const notices = [
   ...noticeFiles.map((file) => {
     const at = file.indexOf('=');
@@ -130,18 +132,21 @@ const noticeHtml = notices
 // Split and joined rather than replaced, so no $ in the code means anything.
 const fill = (text, marker, value) => text.split(marker).join(value);
 const script = (code) => code.replace(/<\/script/gi, '<\\/script');
-function html(program, pageCode) {
+function html(program, startCode, pageCode) {
   let text = readFileSync(join(here, 'page.html'), 'utf8');
   text = fill(text, '@PROJECT_VERSION@', version);
   text = fill(text, '/*STYLES*/', styles);
   text = fill(text, '<!--NOTICES-->', noticeHtml);
   text = fill(text, '/*PROGRAM*/', program);
+  text = fill(text, '/*START*/', script(startCode));
   return fill(text, '/*SCRIPT*/', script(pageCode));
 }
 const moduleBytes = readFileSync(modulePath);
-writeFileSync(out, html(embedModule(moduleBytes), page.code));
+writeFileSync(out, html(embedModule(moduleBytes), start.code, page.code));
 writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
-const reference = await bundle('reference.js', {
-  FIRST_OUTPUT: JSON.stringify(firstOutput(new WebAssembly.Module(moduleBytes)).replace(/\n/g, '\r\n')),
-});
-writeFileSync(referenceOut, html('', reference.code));
+const reference = await bundle(
+  'reference.js',
+  { FIRST_OUTPUT: JSON.stringify(firstOutput(new WebAssembly.Module(moduleBytes)).replace(/\n/g, '\r\n')) },
+  'esm',
+);
+writeFileSync(referenceOut, html('', '', reference.code));

@@ -7,29 +7,16 @@ import { openpty } from 'xterm-pty';
 import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, STOPPED } from './texts.mjs';
 
-/* global WORKER_SOURCE */
-const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
-// The first run's Worker starts, and the module compiles, while the terminal opens.
-let firstWorker = new Worker(workerUrl);
+// The first run's Worker, running already, and the compiled module, from the page's first script (start.js).
+const { workerUrl, compiled } = window.programStart;
+let takeFirstWorker = window.programStart.takeFirstWorker;
 function newWorker() {
-  const started = firstWorker ?? new Worker(workerUrl);
-  firstWorker = null;
+  const started = takeFirstWorker?.() ?? new Worker(workerUrl);
+  takeFirstWorker = null;
   return started;
 }
-// The module as embed.mjs puts it in: base64 of its deflated bytes, compiled as it inflates.
-function fromBase64(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-const deflated = fromBase64(document.getElementById('program').textContent.trim());
-const compiled = WebAssembly.compileStreaming(
-  new Response(new Response(deflated).body.pipeThrough(new DecompressionStream('deflate')), {
-    headers: { 'Content-Type': 'application/wasm' },
-  }),
-);
+// A moment for the first Worker to start and run before the terminal takes the page's thread.
+await new Promise((resolve) => setTimeout(resolve));
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 

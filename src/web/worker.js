@@ -4,8 +4,10 @@
 // by Binaryen's Asyncify: fd_read with nothing to give unwinds the module's stack
 // back to here, and the next line from the page rewinds it into the same call.
 //
-// From the page: {module} once, then {line} for each line the terminal sends (an
-// empty one at the end of input). To the page: {output} for each write, {exit}.
+// From the page: {module}, which starts the program (a second one, as the page's
+// first run sends to the Worker its first script started already, changes
+// nothing), then {line} for each line the terminal sends (an empty one at the end
+// of input). To the page: {output} for each write, {exit}.
 
 const ESUCCESS = 0;
 const EBADF = 8;
@@ -138,7 +140,7 @@ function start(module) {
 
 onmessage = ({ data }) => {
   if (data.module) {
-    start(data.module);
+    if (!exports_) start(data.module);
   } else if (data.line) {
     lines.push(data.line);
     if (waitingForLine) {
