@@ -13,6 +13,7 @@ import { readFileSync, writeFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { embedModule } from './embed.mjs';
+import { packagesOf } from './packages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -42,22 +43,12 @@ async function bundle(entry, define = {}, format = 'iife') {
   return { code: result.outputFiles[0].text, inputs: Object.keys(result.metafile.inputs) };
 }
 
-// The npm packages a bundle holds code of, by their folder under node_modules.
-function packagesOf(inputs) {
-  const folders = new Set();
-  for (const input of inputs) {
-    const match = input.match(/^node_modules\/((?:@[^/]+\/)?[^/]+)\//);
-    if (match) folders.add(match[1]);
-  }
-  return [...folders].sort();
-}
-
-function licenceOf(folder) {
-  const dir = join(root, 'node_modules', folder);
-  const file = readdirSync(dir).find((name) => /^(licen[cs]e|copying)(\.|$)/i.test(name));
-  if (!file) throw new Error(`node_modules/${folder} has no licence file to give the page`);
+function licenceOf({ folder, name }) {
+  const dir = join(root, folder);
+  const file = readdirSync(dir).find((entry) => /^(licen[cs]e|copying)(\.|$)/i.test(entry));
+  if (!file) throw new Error(`${folder} has no licence file to give the page`);
   const { version: packageVersion } = JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8'));
-  return { title: `${folder} ${packageVersion}`, text: readFileSync(join(dir, file), 'utf8') };
+  return { title: `${name} ${packageVersion}`, text: readFileSync(join(dir, file), 'utf8') };
 }
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
