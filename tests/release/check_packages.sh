@@ -218,6 +218,28 @@ check_windows() {
   "$emulators/wine.sh" "$prefix" --stop
 }
 
+# The page's policy lets it ask nothing of any origin: everything refused but what
+# is in the page itself (inline, data: and blob: URLs, the module compiled from it).
+check_policy() {
+  local policy directive source directives
+  policy=$(sed -n 's/.*<meta http-equiv="Content-Security-Policy" content="\([^"]*\)".*/\1/p' "$1" | head -n 1)
+  case $policy in
+    "default-src 'none';"*) ;;
+    *) fail "the page has no policy that refuses all by default: \"$policy\""; return ;;
+  esac
+  IFS=';' read -r -a directives <<<"$policy"
+  for directive in "${directives[@]}"; do
+    read -r -a directive <<<"$directive"
+    for source in "${directive[@]:1}"; do
+      case $source in
+        "'none'" | "'unsafe-inline'" | "'wasm-unsafe-eval'" | data: | blob:) ;;
+        *) fail "the page's policy lets ${directive[0]} reach $source" ;;
+      esac
+    done
+  done
+  echo "  policy: $policy"
+}
+
 check_page() {
   local page=$dist/virus-installer-$version.html size
   [ -f "$page" ] || { fail "no $(basename "$page") in $dist"; return; }
@@ -225,7 +247,7 @@ check_page() {
   size=$(stat -c %s "$page")
   [ "$size" -le 524288 ] || fail "the page is $size bytes, more than 512 KiB"
   echo "  $size bytes"
-  grep -q -F "content=\"default-src 'none';" "$page" || fail "the page has no policy that keeps it from asking other origins"
+  check_policy "$page"
   bash "$here/page_notices.sh" "$page" "$web_build/virus-installer.wasm.map" "$web_build/virus-installer.html.inputs" \
     "$here/../../packaging/page-notices" || fail "the page's notices"
 }
@@ -286,11 +308,11 @@ done
 page=$dist/virus-installer-$version.html
 page_runs=()
 if [ -f "$page" ]; then
-  mapfile -t page_cases < <(sed -n 's/^set(page_cases \(.*\))$/\1/p' "$web/CMakeLists.txt" | tr ' ' '\n')
+  mapfile -t page_cases < <(node "$web/page.mjs" --list | sed -n 's/ chromium$//p')
   for case in "${page_cases[@]}"; do
     for origin in file http; do
       while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-      node "$web/page.mjs" "$case" "$origin" "$page" >"$work/page-$case-$origin.log" 2>&1 &
+      node "$web/page.mjs" "$case" chromium "$origin" "$page" >"$work/page-$case-$origin.log" 2>&1 &
       page_runs+=("$!:$case $origin")
     done
   done
