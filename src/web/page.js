@@ -7,16 +7,8 @@ import { openpty } from 'xterm-pty';
 import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, STOPPED } from './texts.mjs';
 
-// The first run's Worker, running already, and the compiled module, from the page's first script (start.js).
-const { workerUrl, compiled } = window.programStart;
-let takeFirstWorker = window.programStart.takeFirstWorker;
-function newWorker() {
-  const started = takeFirstWorker?.() ?? new Worker(workerUrl);
-  takeFirstWorker = null;
-  return started;
-}
-// A moment for the first Worker to start and run before the terminal takes the page's thread.
-await new Promise((resolve) => setTimeout(resolve));
+// A Worker for each run, the first running already, and the compiled module, from the page's first script (start.js).
+const { newWorker, compiled } = window.programStart;
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
