@@ -4,12 +4,11 @@
 // by Binaryen's Asyncify: fd_read with nothing to give unwinds the module's stack
 // back to here, and the next line from the page rewinds it into the same call.
 //
-// The page's first Worker has the module in its source, as self.program (base64 of
-// the deflated module, as embed.mjs puts it in the page): it compiles it, sends it
-// to the page as {compiled} for the runs after, and starts the program at once.
-// From the page: {module}, which starts the program (in the first Worker, where it
-// runs already, it changes nothing), then {line} for each line the terminal sends
-// (an empty one at the end of input). To the page: {output} for each write, {exit}.
+// From the page: {module}, which starts the program (a second one changes nothing:
+// the page's first script sends the first Worker its module as soon as it is
+// compiled, and the page's run sends it again), then {line} for each line the
+// terminal sends (an empty one at the end of input). To the page: {output} for each
+// write, {exit}.
 
 const ESUCCESS = 0;
 const EBADF = 8;
@@ -140,30 +139,6 @@ function start(module) {
   asyncifyData = memory.grow(1) * 65536;
   view().setUint32(asyncifyData + 4, asyncifyData + ASYNCIFY_STACK_BYTES, true);
   run();
-}
-
-// Base64 of the deflated module, compiled as it inflates.
-function compile(text) {
-  let bytes = Uint8Array.fromBase64?.(text);
-  if (!bytes) {
-    const binary = atob(text);
-    bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  }
-  const inflated = new Response(bytes).body.pipeThrough(new DecompressionStream('deflate'));
-  return WebAssembly.compileStreaming(new Response(inflated, { headers: { 'Content-Type': 'application/wasm' } }));
-}
-
-// The first Worker's module: {compiled}, or {notCompiled} with why not. The program
-// starts in a task of its own, where a failure is an error as in a message's handler.
-if (self.program) {
-  compile(self.program).then(
-    (module) => {
-      postMessage({ compiled: module });
-      setTimeout(() => start(module));
-    },
-    (error) => postMessage({ notCompiled: String(error) }),
-  );
 }
 
 onmessage = ({ data }) => {
