@@ -27,14 +27,14 @@ try {
   process.exit(1);
 }
 
-async function bundle(entry, define = {}, format = 'iife') {
+async function bundle(entry, define = {}) {
   const result = await esbuild.build({
     entryPoints: [join(here, entry)],
     bundle: true,
-    format,
+    format: 'iife',
     minify: true,
     legalComments: 'none', // the notices are in the page, whole
-    target: 'es2022',
+    target: 'es2020',
     define,
     write: false,
     metafile: true,
@@ -104,7 +104,7 @@ function firstOutput(module) {
 
 const worker = await bundle('worker.js');
 const start = await bundle('start.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
-const page = await bundle('page.js', {}, 'esm'); // a module script, which may wait
+const page = await bundle('page.js');
 const styles =
   readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
 
@@ -135,9 +135,7 @@ function html(program, startCode, pageCode) {
 const moduleBytes = readFileSync(modulePath);
 writeFileSync(out, html(embedModule(moduleBytes), start.code, page.code));
 writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
-const reference = await bundle(
-  'reference.js',
-  { FIRST_OUTPUT: JSON.stringify(firstOutput(new WebAssembly.Module(moduleBytes)).replace(/\n/g, '\r\n')) },
-  'esm',
-);
+const reference = await bundle('reference.js', {
+  FIRST_OUTPUT: JSON.stringify(firstOutput(new WebAssembly.Module(moduleBytes)).replace(/\n/g, '\r\n')),
+});
 writeFileSync(referenceOut, html('', '', reference.code));
