@@ -7,7 +7,8 @@ import { openpty } from 'xterm-pty';
 import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, STOPPED } from './texts.mjs';
 
-// A Worker for each run, the first running already, and the compiled module, from the page's first script (start.js).
+// A Worker for each run, the first running already, and the compiled module, from
+// the page's first script (start.js).
 const { newWorker, compiled } = window.programStart;
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
