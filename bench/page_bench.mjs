@@ -1,64 +1,80 @@
-// Usage: node bench/page_bench.mjs PAGE.html [RUNS]
-// Measures the page in headless Chromium (the one on PATH, or CHROMIUM), from
-// file://, over RUNS loads (default 10): how long after the start of the load the
-// first question shows, and how far the preparation pause (4 viruses: 2 s here)
-// and the closing pause (2 s) are from their lengths. Each line's time is taken
-// in the page, when the terminal's rows first hold it.
-import { execFileSync } from 'node:child_process';
-import { resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+// Usage: node bench/page_bench.mjs PAGE.html [LOADS] [ENGINE...]
+// Measures the page against the reference page the build puts beside it
+// (terminal-reference.html: the same file, with the terminal alone writing the
+// program's first output at once), loaded in turn from file://, LOADS times each
+// (default 10), in each ENGINE (default: every engine the page's cases run in,
+// through tests/web/browsers.mjs). It prints the page's size and, for each engine,
+// how long after the start of the load each page's first line shows, the ratio of
+// the medians, and, for the page, how far the preparation pause (4 viruses: 2 s
+// here) and the closing pause (2 s) are from their lengths. Each line's time is
+// taken in the page, by its own clock, when the terminal's rows first hold it (the
+// recorder browsers.mjs puts in the page from its first moment).
+import { statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { ENDED } from '../src/web/texts.mjs';
+import { engines, openPage } from '../tests/web/browsers.mjs';
 
-const [pagePath, runsArg] = process.argv.slice(2);
-const runs = Number(runsArg ?? 10);
-const executablePath = process.env.CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const [pagePath, loadsArg, ...engineArgs] = process.argv.slice(2);
+const loads = Number(loadsArg ?? 10);
+const referencePath = join(dirname(pagePath), 'terminal-reference.html');
 
-// Records, from the first moment of the page, when each screen line first shows.
-function recordLines() {
-  window.linesShown = [];
-  const seen = new Set();
-  new MutationObserver(() => {
-    for (const row of document.querySelectorAll('.xterm-rows > div')) {
-      const text = row.textContent.replace(/\u00a0/g, ' ').trimEnd();
-      if (text && !seen.has(text)) {
-        seen.add(text);
-        window.linesShown.push({ text, at: performance.now() });
-      }
-    }
-  }).observe(document, { subtree: true, childList: true, characterData: true });
+async function linesWhen(ui, done, seconds = 20) {
+  const deadline = performance.now() + seconds * 1000;
+  for (;;) {
+    const lines = await ui.linesShown();
+    if (done(lines)) return lines;
+    if (performance.now() > deadline) throw new Error(`the lines shown within ${seconds} s: ${JSON.stringify(lines)}`);
+    await ui.sleep(20);
+  }
 }
 
-const browser = await chromium.launch({
-  executablePath,
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-const first = [];
-const preparation = [];
-const closing = [];
-for (let i = 0; i < runs; i++) {
-  const page = await browser.newPage();
-  await page.addInitScript(recordLines);
-  await page.goto(pathToFileURL(resolve(pagePath)).href);
-  await page.waitForFunction(() => window.linesShown.some((l) => l.text.startsWith('how many')));
-  await page.keyboard.type('4 n');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction((ended) => window.linesShown.some((l) => l.text === ended), ENDED, {
-    timeout: 20000,
-  });
-  const lines = await page.evaluate(() => window.linesShown);
-  const at = (prefix) => lines.find((l) => l.text.startsWith(prefix)).at;
-  first.push(at('how many'));
-  preparation.push(at('Are you sure') - at('preparing to install') - 2000);
-  closing.push(at(ENDED) - at('Have a nice day!') - 2000);
-  await page.close();
+// The first line's time, and for the page a whole run's pauses.
+const versions = {};
+const versionOf = {
+  chromium: (page) => page.context().browser().version(),
+  firefox: (page) => page.browser().version(),
+  webkit: async (driver) => (await driver.getCapabilities()).get('browserVersion'),
+};
+
+async function measure(engine, path, isPage) {
+  const ui = await openPage(engine, path);
+  try {
+    versions[engine] ??= await versionOf[engine](ui.raw);
+    const first = (await linesWhen(ui, (lines) => lines.length > 0))[0];
+    if (!isPage) return { first: first.at };
+    await ui.typeLine('4 n');
+    const lines = await linesWhen(ui, (shown) => shown.some((l) => l.line === ENDED));
+    const at = (prefix) => lines.find((l) => l.line.startsWith(prefix)).at;
+    return {
+      first: first.at,
+      preparation: at('Are you sure') - at('preparing to install') - 2000,
+      closing: at(ENDED) - at('Have a nice day!') - 2000,
+    };
+  } finally {
+    await ui.close();
+  }
 }
-await browser.close();
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
-const range = (values) => `median ${median(values).toFixed(1)} ms, from ${sorted(values)[0].toFixed(1)} to ${sorted(values).at(-1).toFixed(1)} ms`;
-console.log(`${runs} loads of ${pagePath}`);
-console.log(`first question after the start of the load: ${range(first)}`);
-console.log(`preparation pause (2 s), measured minus its length: ${range(preparation)}`);
-console.log(`closing pause (2 s), measured minus its length: ${range(closing)}`);
+const range = (values) =>
+  `median ${median(values).toFixed(1)} ms, from ${sorted(values)[0].toFixed(1)} to ${sorted(values).at(-1).toFixed(1)} ms`;
+
+const chosen = engineArgs.length ? engineArgs : engines;
+console.log(`${pagePath}: ${statSync(pagePath).size} bytes; ${loads} loads of it and of ${referencePath} in turn`);
+for (const engine of chosen) {
+  const page = [];
+  const reference = [];
+  for (let i = 0; i < loads; i++) {
+    // In turn, each first as often.
+    const order = i % 2 ? [true, false] : [false, true];
+    for (const isPage of order) (isPage ? page : reference).push(await measure(engine, isPage ? pagePath : referencePath, isPage));
+  }
+  const firstOf = (runs) => runs.map((r) => r.first);
+  console.log(`${engine} ${versions[engine]}:`);
+  console.log(`  first line, the page:      ${range(firstOf(page))}`);
+  console.log(`  first line, the reference: ${range(firstOf(reference))}`);
+  console.log(`  ratio of the medians:      ${(median(firstOf(page)) / median(firstOf(reference))).toFixed(2)}`);
+  console.log(`  preparation pause (2 s), measured minus its length: ${range(page.map((r) => r.preparation))}`);
+  console.log(`  closing pause (2 s), measured minus its length:     ${range(page.map((r) => r.closing))}`);
+}

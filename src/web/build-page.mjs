@@ -1,18 +1,23 @@
-// Usage: node build-page.mjs MODULE.wasm VERSION OUT.html TITLE=NOTICE_FILE...
+// Usage: node build-page.mjs MODULE.wasm VERSION OUT.html REFERENCE.html TITLE=NOTICE_FILE...
 // Makes the page one self-contained HTML file: the template with the styles, the
-// scripts (bundled by esbuild, the Worker's as a string the page starts from a
-// Blob URL), the module in base64, and the notices inline. The notices are the
+// scripts (bundled by esbuild: start.js first, with the Worker's as a string it
+// starts from a Blob URL, then page.js), the module compressed (embed.mjs), and
+// the notices inline. The notices are the
 // NOTICE files given (the project's licence, those of what the module links) and
 // the licence of every npm package esbuild put in the bundle, read from the
 // package itself, so the list follows what was bundled. OUT.html.inputs lists
-// every file esbuild bundled, for the check of the notices.
+// every file esbuild bundled, for the check of the notices. REFERENCE.html is the
+// benchmark's yardstick: the same file with reference.js for its script, which
+// opens the terminal alone and writes the program's first output at once.
 import { readFileSync, writeFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { embedModule } from './embed.mjs';
+import { packagesOf } from './packages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
-const [modulePath, version, out, ...noticeFiles] = process.argv.slice(2);
+const [modulePath, version, out, referenceOut, ...noticeFiles] = process.argv.slice(2);
 
 let esbuild;
 try {
@@ -38,37 +43,78 @@ async function bundle(entry, define = {}) {
   return { code: result.outputFiles[0].text, inputs: Object.keys(result.metafile.inputs) };
 }
 
-// The npm packages a bundle holds code of, by their folder under node_modules.
-function packagesOf(inputs) {
-  const folders = new Set();
-  for (const input of inputs) {
-    const match = input.match(/^node_modules\/((?:@[^/]+\/)?[^/]+)\//);
-    if (match) folders.add(match[1]);
-  }
-  return [...folders].sort();
-}
-
-function licenceOf(folder) {
-  const dir = join(root, 'node_modules', folder);
-  const file = readdirSync(dir).find((name) => /^(licen[cs]e|copying)(\.|$)/i.test(name));
-  if (!file) throw new Error(`node_modules/${folder} has no licence file to give the page`);
+function licenceOf({ folder, name }) {
+  const dir = join(root, folder);
+  const file = readdirSync(dir).find((entry) => /^(licen[cs]e|copying)(\.|$)/i.test(entry));
+  if (!file) throw new Error(`${folder} has no licence file to give the page`);
   const { version: packageVersion } = JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8'));
-  return { title: `${folder} ${packageVersion}`, text: readFileSync(join(dir, file), 'utf8') };
+  return { title: `${name} ${packageVersion}`, text: readFileSync(join(dir, file), 'utf8') };
 }
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
+// What the module writes before its first read, run with just enough WASI for that:
+// no environment, the clock at 0, the standard streams terminals.
+function firstOutput(module) {
+  let memory;
+  const view = () => new DataView(memory.buffer);
+  let output = '';
+  const stop = () => {
+    throw firstOutput;
+  };
+  const wasi = {
+    environ_get: () => 0,
+    environ_sizes_get(count, size) {
+      view().setUint32(count, 0, true);
+      view().setUint32(size, 0, true);
+      return 0;
+    },
+    clock_time_get(_id, _precision, time) {
+      view().setBigUint64(time, 0n, true);
+      return 0;
+    },
+    fd_close: () => 0,
+    fd_fdstat_get(_fd, stat) {
+      new Uint8Array(memory.buffer, stat, 24).fill(0)[0] = 2; // a character device
+      return 0;
+    },
+    fd_seek: () => 70, // ESPIPE
+    fd_write(_fd, iovs, count, written) {
+      let total = 0;
+      for (let i = 0; i < count; i++) {
+        const [at, length] = [view().getUint32(iovs + i * 8, true), view().getUint32(iovs + i * 8 + 4, true)];
+        output += new TextDecoder().decode(new Uint8Array(memory.buffer, at, length));
+        total += length;
+      }
+      view().setUint32(written, total, true);
+      return 0;
+    },
+    fd_read: stop,
+    proc_exit: stop,
+  };
+  const { exports } = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi });
+  memory = exports.memory;
+  try {
+    exports._start();
+  } catch (e) {
+    if (e !== firstOutput) throw e;
+  }
+  return output;
+}
+
 const worker = await bundle('worker.js');
-const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
+const start = await bundle('start.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
+const page = await bundle('page.js');
 const styles =
   readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
 
+const bundled = [...new Set([...start.inputs, ...page.inputs, ...worker.inputs])].sort();
 const notices = [
   ...noticeFiles.map((file) => {
     const at = file.indexOf('=');
     return { title: file.slice(0, at), text: readFileSync(file.slice(at + 1), 'utf8') };
   }),
-  ...packagesOf([...page.inputs, ...worker.inputs]).map(licenceOf),
+  ...packagesOf(bundled).map(licenceOf),
 ];
 const noticeHtml = notices
   .map(({ title, text }) => `<h2>${escapeHtml(title)}</h2>\n<pre>${escapeHtml(text.trimEnd())}</pre>`)
@@ -76,11 +122,20 @@ const noticeHtml = notices
 
 // Split and joined rather than replaced, so no $ in the code means anything.
 const fill = (text, marker, value) => text.split(marker).join(value);
-let html = readFileSync(join(here, 'page.html'), 'utf8');
-html = fill(html, '@PROJECT_VERSION@', version);
-html = fill(html, '/*STYLES*/', styles);
-html = fill(html, '<!--NOTICES-->', noticeHtml);
-html = fill(html, '/*PROGRAM*/', readFileSync(modulePath).toString('base64'));
-html = fill(html, '/*SCRIPT*/', page.code.replace(/<\/script/gi, '<\\/script'));
-writeFileSync(out, html);
-writeFileSync(`${out}.inputs`, `${[...new Set([...page.inputs, ...worker.inputs])].sort().join('\n')}\n`);
+const script = (code) => code.replace(/<\/script/gi, '<\\/script');
+function html(program, startCode, pageCode) {
+  let text = readFileSync(join(here, 'page.html'), 'utf8');
+  text = fill(text, '@PROJECT_VERSION@', version);
+  text = fill(text, '/*STYLES*/', styles);
+  text = fill(text, '<!--NOTICES-->', noticeHtml);
+  text = fill(text, '/*PROGRAM*/', program);
+  text = fill(text, '/*START*/', script(startCode));
+  return fill(text, '/*SCRIPT*/', script(pageCode));
+}
+const moduleBytes = readFileSync(modulePath);
+writeFileSync(out, html(embedModule(moduleBytes), start.code, page.code));
+writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
+const reference = await bundle('reference.js', {
+  FIRST_OUTPUT: JSON.stringify(firstOutput(new WebAssembly.Module(moduleBytes)).replace(/\n/g, '\r\n')),
+});
+writeFileSync(referenceOut, html('', '', reference.code));

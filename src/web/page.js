@@ -4,19 +4,17 @@
 // a Worker, which this file starts, feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
 import { Flags, openpty } from 'xterm-pty';
+import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
 
-/* global WORKER_SOURCE */
-const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
-const moduleBytes = Uint8Array.from(atob(document.getElementById('program').textContent.trim()), (c) =>
-  c.charCodeAt(0),
-);
-const compiled = WebAssembly.compile(moduleBytes);
+// A Worker for each run, the first running already, and the compiled module, from
+// the page's first script (start.js).
+const { newWorker, compiled } = window.programStart;
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
-const term = new Terminal({ screenReaderMode: true, cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
+const term = new Terminal(TERMINAL_OPTIONS);
 const { master, slave } = openpty();
 const consoleElement = document.getElementById('console');
 term.open(consoleElement);
@@ -110,7 +108,7 @@ function run() {
   setModes({ echo: false, interrupt: true });
   let current;
   try {
-    current = new Worker(workerUrl); // some browsers refuse here what the policy forbids
+    current = newWorker(); // some browsers refuse here what the policy forbids
   } catch (error) {
     cannotRun(WORKER_FORBIDDEN);
     return;

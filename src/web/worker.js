@@ -4,9 +4,11 @@
 // by Binaryen's Asyncify: fd_read with nothing to give unwinds the module's stack
 // back to here, and the next line from the page rewinds it into the same call.
 //
-// From the page: {module} once, then {line} for each line the terminal sends (an
-// empty one at the end of input). To the page: {output} for each write, then {exit},
-// or {failed, detail} when the program cannot go on (see failure()).
+// From the page: {module}, which starts the program (a second one changes nothing:
+// the page's first script sends the first Worker its module as soon as it is
+// compiled, and the page's run sends it again), then {line} for each line the
+// terminal sends (an empty one at the end of input). To the page: {output} for each
+// write, then {exit}, or {failed, detail} when the program cannot go on (see failure()).
 
 const ESUCCESS = 0;
 const EBADF = 8;
@@ -175,7 +177,9 @@ function importsOf(module) {
   return imports;
 }
 
+let started = false;
 function start(module) {
+  started = true;
   try {
     const instance = new WebAssembly.Instance(module, importsOf(module));
     exports_ = instance.exports;
@@ -193,7 +197,7 @@ function start(module) {
 
 onmessage = ({ data }) => {
   if (data.module) {
-    start(data.module);
+    if (!started) start(data.module);
   } else if (data.line) {
     lines.push(data.line);
     if (waitingForLine) {

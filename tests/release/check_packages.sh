@@ -14,7 +14,7 @@
 #   - The zip: the executable's hardening, resources, imports and third-party
 #     notices, its texts' line ends, the README's word on the Windows versions
 #     against the manifest, and the executable through every fixture under Wine.
-#   - The page: at most 1 MiB, a policy that lets it ask nothing of any origin, its
+#   - The page: at most 512 KiB, a policy that lets it ask nothing of any origin, its
 #     notices against what it bundles, and every browser case, from file:// and
 #     over HTTP, in Chromium (the web suite runs them in each engine).
 # With --install, the .deb of this machine's architecture is also installed with
@@ -245,7 +245,7 @@ check_page() {
   [ -f "$page" ] || { fail "no $(basename "$page") in $dist"; return; }
   step "the page $(basename "$page")"
   size=$(stat -c %s "$page")
-  [ "$size" -le 1048576 ] || fail "the page is $size bytes, more than 1 MiB"
+  [ "$size" -le 524288 ] || fail "the page is $size bytes, more than 512 KiB"
   echo "  $size bytes"
   check_policy "$page"
   bash "$here/page_notices.sh" "$page" "$web_build/virus-installer.wasm.map" "$web_build/virus-installer.html.inputs" \

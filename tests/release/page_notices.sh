@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Usage: page_notices.sh PAGE.html LINK_MAP INPUTS TABLE
+# Usage: page_notices.sh PAGE.html LINK_MAP INPUTS TABLE [ROOT]
 # Holds the notices the page carries (the titles of its notices section) to what
 # it really bundles: the project itself; every archive or object of the system
 # that the module's LINK_MAP shows linked, through TABLE (packaging/page-notices),
 # which gives each its notice or none; and every npm package of which INPUTS (the
-# files esbuild bundled) holds a file, by its name and version. Fails on anything
-# bundled with no notice or no row in TABLE, and on a notice for nothing bundled.
+# files esbuild bundled, under ROOT, the source folder by default) holds a file, by
+# its name and version: the package whose folder holds the file most closely, so
+# one installed in another's (node_modules/a/node_modules/b/) is b. Fails on
+# anything bundled with no notice or no row in TABLE, and on a notice for nothing
+# bundled.
 set -u
 export LC_ALL=C
 page=$1 map=$2 inputs=$3 table=$4
 failed=0
-here=$(cd "$(dirname "$0")/../.." && pwd)
+root=${5:-$(cd "$(dirname "$0")/../.." && pwd)}
 
 expected=$(
   echo virus-installer
@@ -26,9 +29,10 @@ expected=$(
     fi
   done
   # The npm packages bundled, with the versions installed.
-  grep -o -E '^node_modules/(@[^/]+/)?[^/]+' "$inputs" | sort -u | while read -r folder; do
-    version=$(node -p "require('$here/$folder/package.json').version")
-    echo "${folder#node_modules/} $version"
+  sed -n -E 's#^((node_modules/(@[^/]+/)?[^/]+/)+).*#\1#p' "$inputs" | sort -u | while read -r folder; do
+    version=$(node -p "require('$root/${folder}package.json').version")
+    name=${folder%/}
+    echo "${name##*node_modules/} $version"
   done
 )
 expected=$(sort -u <<<"$expected")

@@ -1,19 +1,10 @@
-// Small WebAssembly modules made by hand, each failing in its own way, and the page
-// with one of them in place of the program. A module here asks QUESTION, waits for a
-// line and then fails, or fails before it can ask; it has just enough of the
-// program's shape (its WASI imports, its memory, _start and Asyncify's exports) for
+// Small WebAssembly modules made by hand, each failing in its own way, for the page
+// to run in place of the program (embed.mjs puts one in). A module here asks
+// QUESTION, waits for a line and then fails, or fails before it can ask; it has just
+// enough of the program's shape (its WASI imports, its memory, _start and Asyncify's exports) for
 // the page's Worker to run it as it runs the program.
 
 export const QUESTION = 'answer anything to make it fail';
-
-// The page with MODULE (its bytes) as its program.
-export function withProgram(html, module) {
-  const base64 = Buffer.from(module).toString('base64');
-  const program = /(<script[^>]* id="program"[^>]*>)[^<]*(<\/script>)/;
-  const replaced = html.replace(program, (_, open, close) => open + base64 + close);
-  if (replaced === html) throw new Error('no <script id="program"> in the page');
-  return replaced;
-}
 
 const unsigned = (n) => {
   const out = [];

@@ -9,7 +9,8 @@
 // cell. SCREENSHOT, with the install case, is where to save a picture of the
 // finished run. --list prints each case with each engine it runs in, a pair a line.
 import { engines, openPage, origins } from './browsers.mjs';
-import { failing, QUESTION, withProgram } from './modules.mjs';
+import { withModule } from '../../src/web/embed.mjs';
+import { failing, QUESTION } from './modules.mjs';
 import {
   ENDED as ended,
   FAILED,
@@ -251,7 +252,7 @@ const failureCases = Object.fromEntries(
   Object.entries(failureLines).map(([way, line]) => [
     `fails-${way}`,
     {
-      program: (html) => withProgram(html, failing[way].module),
+      program: (html) => withModule(html, failing[way].module),
       async run(ui) {
         if (failing[way].asks) {
           await waitForScreen(ui, [QUESTION]);
