@@ -137,6 +137,8 @@ check_linux() {
   [ -f "$doc/README.md" ] || fail "no share/doc/virus-installer/README.md in the tarball"
   # The README's picture is not installed, so the installed README shows none.
   if grep -n '!\[' "$doc/README.md"; then fail "the installed README.md shows a picture it does not have"; fi
+  # It is the user's: no comment left in it for a maintainer.
+  if grep -n '<!--' "$doc/README.md"; then fail "the installed README.md holds a comment for maintainers"; fi
   MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
 
   step "what the $arch program needs, as its README says"
