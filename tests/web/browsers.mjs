@@ -215,17 +215,23 @@ const chromiumArgs = [
   '--proxy-server=http://127.0.0.1:9',
 ];
 
+// What the engine itself saw, where its client tells: errors and requests. playwright
+// and puppeteer name these events alike.
+function keepEngineLog(ui, page) {
+  ui.logged = [];
+  ui.requested = [];
+  page.on('pageerror', (error) => ui.logged.push(error.message));
+  page.on('console', (message) => message.type() === 'error' && ui.logged.push(message.text()));
+  page.on('request', (request) => ui.requested.push(request.url()));
+}
+
 async function openChromium(ui, url, { viewport, phone }) {
   const { chromium, devices } = await import('playwright-core');
   const browser = await chromium.launch({ executablePath: program('CHROMIUM', 'chromium', 'chromium'), args: chromiumArgs });
   try {
     const context = await browser.newContext(phone ? devices['Pixel 7'] : { viewport });
     const page = await context.newPage();
-    ui.logged = [];
-    ui.requested = [];
-    page.on('pageerror', (error) => ui.logged.push(error.message));
-    page.on('console', (message) => message.type() === 'error' && ui.logged.push(message.text()));
-    page.on('request', (request) => ui.requested.push(request.url()));
+    keepEngineLog(ui, page);
     await page.addInitScript(recordPage);
     await page.goto(url);
     ui.raw = page;
@@ -260,11 +266,7 @@ async function openFirefox(ui, url, { viewport, phone }) {
   try {
     const [page] = await browser.pages();
     await page.setViewport(viewport); // the first page does not get a launch's default
-    ui.logged = [];
-    ui.requested = [];
-    page.on('pageerror', (error) => ui.logged.push(error.message));
-    page.on('console', (message) => message.type() === 'error' && ui.logged.push(message.text()));
-    page.on('request', (request) => ui.requested.push(request.url()));
+    keepEngineLog(ui, page);
     await page.evaluateOnNewDocument(recordPage);
     await page.goto(url);
     ui.raw = page;

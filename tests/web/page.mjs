@@ -25,6 +25,7 @@ const ask = 'how many viruses do you want? (answer using digits)';
 const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
 const preparing = (n) => `preparing to install ${n} virus(es)...`;
 const refusal = 'only 10 invalid inputs are allowed';
+const tooMany = "But I don't have that many viruses :-(";
 // The size of a frame that holds the page's 80 columns and its console whole, as the
 // README gives it (80 columns need 780 px or so; the console ends 460 to 560 px down).
 const frameSize = { width: 800, height: 640 };
@@ -151,7 +152,7 @@ const squash = (text) => text.replace(/\s/g, '');
 // The program's reply to an answer to its first question.
 function replyTo(answer) {
   const count = /^\d+$/.test(answer) ? Number(answer) : 0;
-  if (count > 10) return ["But I don't have that many viruses :-(", ask];
+  if (count > 10) return [tooMany, ask];
   return count > 0 ? [preparing(count)] : [ask];
 }
 
@@ -318,12 +319,12 @@ const cases = {
     async run(ui) {
       await ui.waitForLine(ask);
       await ui.typeLine('11');
-      await ui.waitForLine("But I don't have that many viruses :-(");
+      await ui.waitForLine(tooMany);
       await ui.typeLine('1');
       await ui.waitForLine(confirm(1));
       await ui.typeLine('n');
       await ui.waitForLine(ended);
-      await ui.expectScreen([ask, '11', "But I don't have that many viruses :-(", ask, '1', preparing(1), confirm(1),
+      await ui.expectScreen([ask, '11', tooMany, ask, '1', preparing(1), confirm(1),
         'n', 'Have a nice day!', ended]);
     },
   },
@@ -406,8 +407,8 @@ const cases = {
         'Tab left the focus in the console');
       await ui.evaluate(() => document.querySelector('.xterm-helper-textarea').focus());
       await ui.press('Enter');
-      await ui.waitForLine("But I don't have that many viruses :-(", 5);
-      await ui.expectScreen([ask, answer, "But I don't have that many viruses :-(", ask]);
+      await ui.waitForLine(tooMany, 5);
+      await ui.expectScreen([ask, answer, tooMany, ask]);
     },
   },
 
@@ -423,9 +424,9 @@ const cases = {
       await ui.type('def');
       await ui.press('Control+Backspace');
       await ui.typeLine('12');
-      await ui.waitForLine("But I don't have that many viruses :-(", 5);
+      await ui.waitForLine(tooMany, 5);
       await ui.sleep(100);
-      await ui.expectScreen([ask, '12 12', "But I don't have that many viruses :-(", ask, "But I don't have that many viruses :-(", ask]);
+      await ui.expectScreen([ask, '12 12', tooMany, ask, tooMany, ask]);
     },
   },
 
@@ -472,8 +473,8 @@ const cases = {
       const rows = await ui.screen();
       ui.check(rows.at(-1) === answer, `the pastes show as "${rows.at(-1)}", not "${answer}"`);
       await ui.press('Enter');
-      await ui.waitForLine("But I don't have that many viruses :-(", 5);
-      await ui.expectScreen([ask, answer, "But I don't have that many viruses :-(", ask]);
+      await ui.waitForLine(tooMany, 5);
+      await ui.expectScreen([ask, answer, tooMany, ask]);
     },
   },
 
