@@ -11,7 +11,7 @@
 // recorder browsers.mjs puts in the page from its first moment).
 import { statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { ENDED } from '../src/web/texts.mjs';
+import { ENDED, STARTING } from '../src/web/texts.mjs';
 import { engines, openPage } from '../tests/web/browsers.mjs';
 
 const [pagePath, loadsArg, ...engineArgs] = process.argv.slice(2);
@@ -40,7 +40,10 @@ async function measure(engine, path, isPage) {
   const ui = await openPage(engine, path);
   try {
     versions[engine] ??= await versionOf[engine](ui.raw);
-    const first = (await linesWhen(ui, (lines) => lines.length > 0))[0];
+    // The program's first line, or the reference's: not the page's own line that
+    // the program is starting, and keys typed before it would be dropped.
+    const programs = (lines) => lines.filter((l) => l.line !== STARTING);
+    const [first] = programs(await linesWhen(ui, (lines) => programs(lines).length > 0));
     if (!isPage) return { first: first.at };
     await ui.typeLine('4 n');
     const lines = await linesWhen(ui, (shown) => shown.some((l) => l.line === ENDED));
