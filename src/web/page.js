@@ -158,7 +158,7 @@ slave.onReadable(() => {
 // The program stops at once; the line saying so waits for the line discipline's ^C,
 // and is left out if an Enter in the same task has already started a new run.
 slave.onSignal((signal) => {
-  if (worker && (signal === 'SIGINT' || signal === 'SIGQUIT')) {
+  if (worker && signal === 'SIGINT') {
     worker.terminate();
     worker = null;
     if (started) atLineStart = false; // the ^C
