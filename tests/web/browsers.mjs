@@ -18,7 +18,7 @@
 // The ui, in every engine: engine, origin, url; type(text), press('Control+C'),
 // typeLine(text), paste(text), drag(from, to) with points of the viewport;
 // evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
-// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows),
+// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows, seconds),
 // linesShown() ([{line, at}] by the page's clock), problems() (the recorder's);
 // logged and requested (what the engine logged as an error and every URL the page
 // asked for, or null where its client does not tell), unexpectedRequests (what the
@@ -189,9 +189,17 @@ class Ui {
     return false;
   }
 
-  async expectScreen(expected) {
-    const actual = await this.screen();
-    const same = JSON.stringify(actual) === JSON.stringify(expected);
+  // The last lines of a screen may still be on their way (the program writes each
+  // line alone), so the screen has until the deadline to become the expected one.
+  async expectScreen(expected, seconds = 5) {
+    const deadline = performance.now() + seconds * 1000;
+    let actual = await this.screen();
+    let same = JSON.stringify(actual) === JSON.stringify(expected);
+    while (!same && performance.now() < deadline) {
+      await this.sleep(10);
+      actual = await this.screen();
+      same = JSON.stringify(actual) === JSON.stringify(expected);
+    }
     this.check(same, `the screen differs; expected:\n  | ${expected.join('\n  | ')}\nactual:\n  | ${actual.join('\n  | ')}`);
     return same;
   }

@@ -190,15 +190,6 @@ async function newRun(ui) {
   await ui.press('Enter');
   await until(ui, (shown) => shown.endsWith(squash(ask)), 5);
 }
-// Waits until the screen is ROWS, and says what it was if it never is.
-async function waitForScreen(ui, rows, seconds = 10) {
-  const deadline = performance.now() + seconds * 1000;
-  while (performance.now() < deadline) {
-    if (JSON.stringify(await ui.screen()) === JSON.stringify(rows)) return true;
-    await ui.sleep(10);
-  }
-  return ui.expectScreen(rows);
-}
 
 // The screen as one text with no white space, against LINES, some of them longer
 // than a row and some with a part that differs between browsers: a line given as a
@@ -256,14 +247,14 @@ const failureCases = Object.fromEntries(
       program: (html) => withModule(html, failing[way].module),
       async run(ui) {
         if (failing[way].asks) {
-          await waitForScreen(ui, [QUESTION]);
+          await ui.expectScreen([QUESTION], 10);
           await ui.typeLine('x');
           await waitForLines(ui, [QUESTION, 'x', line]);
           await ui.type('typed');
           await ui.sleep(300);
           ui.check(screenMatches(await ui.screen(), [QUESTION, 'x', line]), 'keys typed after the failure show');
           await ui.press('Enter');
-          await waitForScreen(ui, [QUESTION]);
+          await ui.expectScreen([QUESTION], 10);
           await ui.typeLine('y');
           await waitForLines(ui, [QUESTION, 'y', line]);
         } else {
@@ -711,7 +702,7 @@ Object.assign(cases, {
   'stop-and-again': {
     async run(ui) {
       for (let i = 0; i < 6; i++) {
-        if (!(await waitForScreen(ui, [ask]))) break;
+        if (!(await ui.expectScreen([ask], 10))) break;
         await ui.typeLine('10');
         await ui.waitForLine(preparing(10));
         await ui.evaluate((sameTask) => {
@@ -723,7 +714,7 @@ Object.assign(cases, {
           else setTimeout(enter);
         }, i % 2 === 0);
       }
-      await waitForScreen(ui, [ask]);
+      await ui.expectScreen([ask], 10);
       if (ui.engine === 'chromium') await expectWorkers(ui, 1, 'after six runs stopped and one started');
     },
   },
@@ -744,7 +735,7 @@ Object.assign(cases, {
       await ui.press('Enter');
       await ui.press('Enter');
       await ui.press('Enter');
-      await waitForScreen(ui, [ask]);
+      await ui.expectScreen([ask], 10);
       await ui.sleep(300);
       await ui.expectScreen([ask]);
       await ui.typeLine('1');
@@ -768,7 +759,7 @@ Object.assign(cases, {
       await ui.press('Control+D');
       await ui.waitForLine(ended);
       await ui.press('Enter');
-      await waitForScreen(ui, [starting], 5);
+      await ui.expectScreen([starting]);
       await ui.typeLine('5');
       await ui.waitForLine(ask);
       await ui.expectScreen([ask]);
@@ -812,7 +803,7 @@ for (const [name, attributes, only] of [
       await ui.frame.waitForLine(ask);
       await ui.frame.expectScreen([ask]);
       await ui.typeLine('x'.repeat(80));
-      await waitForScreen(ui.frame, [ask, 'x'.repeat(80), ask]);
+      await ui.frame.expectScreen([ask, 'x'.repeat(80), ask], 10);
       await ui.typeLine('1');
       await ui.frame.waitForLine(confirm(1));
       await ui.frame.expectScreen([ask, 'x'.repeat(80), ask, '1', preparing(1), confirm(1)]);
