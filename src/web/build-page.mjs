@@ -27,14 +27,14 @@ try {
   process.exit(1);
 }
 
-async function bundle(entry, define = {}) {
+async function bundle(entry, define = {}, format = 'iife') {
   const result = await esbuild.build({
     entryPoints: [join(here, entry)],
     bundle: true,
-    format: 'iife',
+    format,
     minify: true,
     legalComments: 'none', // the notices are in the page, whole
-    target: 'es2020',
+    target: 'es2022',
     define,
     write: false,
     metafile: true,
@@ -104,7 +104,7 @@ function firstOutput(module) {
 
 const worker = await bundle('worker.js');
 const start = await bundle('start.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
-const page = await bundle('page.js');
+const page = await bundle('page.js', {}, 'esm'); // a module script, for its await
 const styles =
   readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
 

@@ -8,9 +8,15 @@ import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
 
-// A Worker for each run, the first running already, and the compiled module, from
-// the page's first script (start.js).
-const { newWorker, compiled } = window.programStart;
+// A Worker for each run, the first started already by the page's first script
+// (start.js). The terminal opens once that Worker runs: a browser that starts a
+// Worker on the page's thread (Chromium, Firefox) starts it only when that thread
+// has a moment, and opening the terminal takes it for tens of milliseconds, in which
+// the Worker could be compiling and running the program. If it is slow to start,
+// the page waits no longer than a moment.
+const { newWorker, running } = window.programStart;
+const MOST_WAIT_MS = 100;
+await Promise.race([running, new Promise((settle) => setTimeout(settle, MOST_WAIT_MS))]);
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
@@ -87,19 +93,6 @@ function cannotRun(line) {
   endWith(line);
 }
 
-// The module did not compile. An empty module compiles wherever WebAssembly may be
-// compiled at all, so if that fails too, it is the host's policy or the browser's
-// settings that forbid it.
-function cannotCompile(error) {
-  let forbidden = false;
-  try {
-    new WebAssembly.Module(Uint8Array.of(0, 0x61, 0x73, 0x6d, 1, 0, 0, 0));
-  } catch {
-    forbidden = true;
-  }
-  cannotRun(forbidden ? WASM_FORBIDDEN : notCompiled(String(error)));
-}
-
 function run() {
   started = false;
   atLineStart = true;
@@ -107,32 +100,29 @@ function run() {
   slave.write(`${RESET}${STARTING}`);
   setModes({ echo: false, interrupt: true });
   let current;
+  // What the Worker sends, or an error it cannot catch itself: one in its script, or
+  // its script not loading at all, which for a script of the page's own is the
+  // host's policy.
+  const handle = (event) => {
+    if (event.type === 'error') event.preventDefault();
+    if (worker !== current) return;
+    const { data } = event;
+    if (event.type === 'error') {
+      if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
+      else cannotRun(WORKER_FORBIDDEN);
+    } else if (data.output) show(data.output);
+    else if ('exit' in data) endWith(ENDED);
+    else if (data.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
+    else if (data.failed === 'compile') cannotRun(notCompiled(data.detail));
+    else if ('failed' in data) endWith(failure(data));
+  };
   try {
-    current = newWorker(); // some browsers refuse here what the policy forbids
+    current = newWorker(handle); // some browsers refuse here what the policy forbids
   } catch (error) {
     cannotRun(WORKER_FORBIDDEN);
     return;
   }
   worker = current;
-  current.onmessage = ({ data }) => {
-    if (worker !== current) return;
-    if (data.output) show(data.output);
-    else if ('exit' in data) endWith(ENDED);
-    else if (data.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
-    else if ('failed' in data) endWith(failure(data));
-  };
-  // What the Worker cannot catch itself: an error in its script, or its script not
-  // loading at all, which for a script of the page's own is the host's policy.
-  current.onerror = (event) => {
-    event.preventDefault();
-    if (worker !== current) return;
-    if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
-    else cannotRun(WORKER_FORBIDDEN);
-  };
-  compiled.then(
-    (module) => worker === current && current.postMessage({ module }),
-    (error) => worker === current && cannotCompile(error),
-  );
 }
 
 // Each read is one line, or nothing for Ctrl-D at the start of a line. Lines typed

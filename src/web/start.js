@@ -1,71 +1,50 @@
 // The page's first script, run before the rest of the page is read: it starts the
-// first run's Worker, inflates the module and starts its compiling, which goes on
-// off the page's thread, and sends it to the Worker as soon as it is compiled, so
-// the program starts while the terminal opens. What the Worker sends before the
-// page takes it waits here. The module is as embed.mjs puts it in: base64 of its
-// deflated bytes; it is inflated from a stream of the page's own, which needs no
-// task: that is done as this script ends.
+// first run's Worker, which inflates, compiles and runs the module on a thread of
+// its own while the page opens the terminal. A Worker is given the module in its
+// own source, so it needs nothing of the page's thread once it runs. What the first
+// Worker sends before the page takes it waits here.
 /* global WORKER_SOURCE */
-const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
+const program = document.getElementById('program').textContent.trim();
+const workerUrl = URL.createObjectURL(
+  new Blob([`const PROGRAM = ${JSON.stringify(program)};\n`, WORKER_SOURCE], { type: 'text/javascript' }),
+);
 let first = null; // null where the browser refuses the Worker, as newWorker() then does
 try {
   first = new Worker(workerUrl);
 } catch {}
+// Settles once the first Worker runs, or cannot.
+const running = new Promise((settle) => {
+  if (!first) settle();
+  first?.addEventListener('message', settle, { once: true });
+  first?.addEventListener('error', settle, { once: true });
+});
+// What a Worker sends, and its errors, go to one handler. The first Worker's wait
+// here until the page gives its handler.
+function listen(worker, handle) {
+  worker.addEventListener('message', handle);
+  worker.addEventListener('error', handle);
+}
 let early = [];
-const keep = (event) => early?.push(event);
-first?.addEventListener('message', keep);
-first?.addEventListener('error', keep);
-
-function fromBase64(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
-async function compile(text) {
-  const deflated = fromBase64(text);
-  const source = new ReadableStream({
-    start(controller) {
-      controller.enqueue(deflated);
-      controller.close();
-    },
-  });
-  const reader = source.pipeThrough(new DecompressionStream('deflate')).getReader();
-  const pieces = [];
-  let length = 0;
-  for (let read = await reader.read(); !read.done; read = await reader.read()) {
-    pieces.push(read.value);
-    length += read.value.length;
-  }
-  const bytes = new Uint8Array(length);
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  return WebAssembly.compile(bytes);
-}
-
-const compiled = compile(document.getElementById('program').textContent.trim());
-compiled.then(
-  (module) => first?.postMessage({ module }),
-  () => {}, // the page is told when it asks for the module
-);
+let handleFirst = (event) => early.push(event);
+if (first) listen(first, (event) => handleFirst(event));
 
 let taken = false;
-// The first call gives the first Worker, running already: once the caller has set
-// its handlers, what the Worker sent before is handed to them. Later calls start
-// new Workers. The caller sends each the compiled module (which the first has).
-function newWorker() {
-  if (taken || !first) return new Worker(workerUrl);
+// A Worker for a run, whose messages and errors go to HANDLE: the first call gives
+// the first Worker, running already, and hands it what that Worker sent before,
+// once the caller has it. Later calls start new Workers.
+function newWorker(handle) {
+  if (taken || !first) {
+    const worker = new Worker(workerUrl);
+    listen(worker, handle);
+    return worker;
+  }
   taken = true;
   queueMicrotask(() => {
-    for (const event of early) (event.type === 'error' ? first.onerror : first.onmessage)?.(event);
+    for (const event of early) handle(event);
     early = null;
+    handleFirst = handle;
   });
   return first;
 }
 
-window.programStart = { newWorker, compiled };
+window.programStart = { newWorker, running };

@@ -4,11 +4,11 @@
 // by Binaryen's Asyncify: fd_read with nothing to give unwinds the module's stack
 // back to here, and the next line from the page rewinds it into the same call.
 //
-// From the page: {module}, which starts the program (a second one changes nothing:
-// the page's first script sends the first Worker its module as soon as it is
-// compiled, and the page's run sends it again), then {line} for each line the
-// terminal sends (an empty one at the end of input). To the page: {output} for each
-// write, then {exit}, or {failed, detail} when the program cannot go on (see failure()).
+// It is started with the module's text before its own (see compile()), and first
+// says that it runs: {running}. From the page: {line} for each line the terminal
+// sends (an empty one at the end of input). To the page: {output} for each write,
+// then {exit}, or {failed, detail} when the program cannot go on (see failure()).
+/* global PROGRAM */
 
 const ESUCCESS = 0;
 const EBADF = 8;
@@ -177,9 +177,7 @@ function importsOf(module) {
   return imports;
 }
 
-let started = false;
 function start(module) {
-  started = true;
   try {
     const instance = new WebAssembly.Instance(module, importsOf(module));
     exports_ = instance.exports;
@@ -195,10 +193,36 @@ function start(module) {
   run();
 }
 
+function fromBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// The module from PROGRAM, which the page's first script puts before this file:
+// base64 of its deflated bytes (see embed.mjs). It is inflated from a stream of its
+// own, as a Blob's stream fails in WebKit from file://.
+async function compile() {
+  const deflated = fromBase64(PROGRAM);
+  const source = new ReadableStream({
+    start(controller) {
+      controller.enqueue(deflated);
+      controller.close();
+    },
+  });
+  const bytes = await new Response(source.pipeThrough(new DecompressionStream('deflate'))).arrayBuffer();
+  return WebAssembly.compile(bytes);
+}
+
+postMessage({ running: true });
+compile().then(start, (error) =>
+  postMessage(forbidden() ? { failed: 'forbidden' } : { failed: 'compile', detail: String(error) }),
+);
+
 onmessage = ({ data }) => {
-  if (data.module) {
-    if (!started) start(data.module);
-  } else if (data.line) {
+  if (data.line) {
     lines.push(data.line);
     if (waitingForLine) {
       waitingForLine = false;

@@ -221,11 +221,12 @@ async function expectWorkers(ui, count, what) {
   ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
 }
 
-// Run in the page before its own scripts: its Worker gets each message a second late.
+// Run in the page before its own scripts: its Workers compile the module a second late.
 function slowWorker() {
-  window.Worker = class extends window.Worker {
-    postMessage(...message) {
-      setTimeout(() => super.postMessage(...message), 1000);
+  const slow = '{ const now = WebAssembly.compile; WebAssembly.compile = (bytes) => new Promise((done) => setTimeout(done, 1000)).then(() => now(bytes)); }\n';
+  window.Blob = class extends window.Blob {
+    constructor(parts, options) {
+      super(options?.type === 'text/javascript' ? [slow, ...parts] : parts, options);
     }
   };
 }
@@ -746,8 +747,8 @@ Object.assign(cases, {
 
   // Until the program's first output the console says it is starting, and the line
   // goes with it, at the load and at a run again. Keys typed meanwhile show nothing
-  // and answer nothing. The program is made slow to start: its Worker is sent
-  // everything a second late.
+  // and answer nothing. The program is made slow to start: its module compiles a
+  // second late.
   starting: {
     program: (html) => html.replace('<head>', `<head>\n<script>(${slowWorker})();</script>`),
     async run(ui) {
@@ -903,8 +904,10 @@ const ui = await openPage(engine, pagePath, { origin, phone, check, program, pol
 try {
   // A page of its own takes the keys at once (one in a frame must not: see frame).
   if (!host) {
-    check(await ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')),
-      'the console does not have the keyboard focus');
+    const focused = () => ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
+    const deadline = performance.now() + 5000;
+    while (!(await focused()) && performance.now() < deadline) await ui.sleep(10);
+    check(await focused(), 'the console does not have the keyboard focus');
   }
   await cases[caseName].run(ui, screenshot);
   await checkAfterCase(ui, expected);
