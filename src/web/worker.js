@@ -203,7 +203,10 @@ function fromBase64(text) {
 
 // The module from PROGRAM, which the page's first script puts before this file:
 // base64 of its deflated bytes (see embed.mjs). It is inflated from a stream of its
-// own, as a Blob's stream fails in WebKit from file://.
+// own, as a Blob's stream fails in WebKit from file://. Firefox's Worker finishes
+// this once the page's thread is free: a quicker inflate (fflate's, or this stream
+// read piece by piece) had the Worker compiling while the page's scripts ran, and
+// Firefox on two processors then hung about one load in ten, the page never loaded.
 async function compile() {
   const deflated = fromBase64(PROGRAM);
   const source = new ReadableStream({
