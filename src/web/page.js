@@ -104,13 +104,16 @@ function run() {
   // its script not loading at all, which for a script of the page's own is the
   // host's policy.
   const handle = (event) => {
-    if (event.type === 'error') event.preventDefault();
-    if (worker !== current) return;
-    const { data } = event;
     if (event.type === 'error') {
+      event.preventDefault();
+      if (worker !== current) return;
       if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
       else cannotRun(WORKER_FORBIDDEN);
-    } else if (data.output) show(data.output);
+      return;
+    }
+    if (worker !== current) return;
+    const { data } = event;
+    if (data.output) show(data.output);
     else if ('exit' in data) endWith(ENDED);
     else if (data.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
     else if (data.failed === 'compile') cannotRun(notCompiled(data.detail));
@@ -118,7 +121,7 @@ function run() {
   };
   try {
     current = newWorker(handle); // some browsers refuse here what the policy forbids
-  } catch (error) {
+  } catch {
     cannotRun(WORKER_FORBIDDEN);
     return;
   }

@@ -12,18 +12,14 @@ let first = null; // null where the browser refuses the Worker, as newWorker() t
 try {
   first = new Worker(workerUrl);
 } catch {}
-// Settles once the first Worker runs, or cannot.
-const running = new Promise((settle) => {
-  if (!first) settle();
-  first?.addEventListener('message', settle, { once: true });
-  first?.addEventListener('error', settle, { once: true });
-});
 // What a Worker sends, and its errors, go to one handler. The first Worker's wait
 // here until the page gives its handler.
 function listen(worker, handle) {
   worker.addEventListener('message', handle);
   worker.addEventListener('error', handle);
 }
+// Settles once the first Worker runs (its first message), or cannot.
+const running = new Promise((settle) => (first ? listen(first, settle) : settle()));
 let early = [];
 let handleFirst = (event) => early.push(event);
 if (first) listen(first, (event) => handleFirst(event));

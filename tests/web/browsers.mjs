@@ -18,9 +18,9 @@
 // The ui, in every engine: engine, origin, url; type(text), press('Control+C'),
 // typeLine(text), paste(text), drag(from, to) with points of the viewport;
 // evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
-// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows, seconds),
-// linesShown() ([{line, at}] by the page's clock), problems() (the recorder's);
-// logged and requested (what the engine logged as an error and every URL the page
+// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows,
+// seconds), poll(done, seconds), linesShown() ([{line, at}] by the page's clock),
+// problems() (the recorder's); logged and requested (what the engine logged as an error and every URL the page
 // asked for, or null where its client does not tell), unexpectedRequests (what the
 // HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
 // what), raw (the engine's own page or driver), close().
@@ -179,12 +179,19 @@ class Ui {
     return new Promise((done) => setTimeout(done, ms));
   }
 
-  async waitForLine(text, seconds = 20) {
+  // Asks DONE (which may be async) every 10 ms until it holds or SECONDS pass; its last answer.
+  async poll(done, seconds) {
     const deadline = performance.now() + seconds * 1000;
-    while (performance.now() < deadline) {
-      if ((await this.screen()).includes(text)) return true;
+    let answer = await done();
+    while (!answer && performance.now() < deadline) {
       await this.sleep(10);
+      answer = await done();
     }
+    return answer;
+  }
+
+  async waitForLine(text, seconds = 20) {
+    if (await this.poll(async () => (await this.screen()).includes(text), seconds)) return true;
     this.check(false, `no line "${text}" within ${seconds} s; the screen:\n  | ${(await this.screen()).join('\n  | ')}`);
     return false;
   }
@@ -192,14 +199,11 @@ class Ui {
   // The last lines of a screen may still be on their way (the program writes each
   // line alone), so the screen has until the deadline to become the expected one.
   async expectScreen(expected, seconds = 5) {
-    const deadline = performance.now() + seconds * 1000;
-    let actual = await this.screen();
-    let same = JSON.stringify(actual) === JSON.stringify(expected);
-    while (!same && performance.now() < deadline) {
-      await this.sleep(10);
+    let actual;
+    const same = await this.poll(async () => {
       actual = await this.screen();
-      same = JSON.stringify(actual) === JSON.stringify(expected);
-    }
+      return JSON.stringify(actual) === JSON.stringify(expected);
+    }, seconds);
     this.check(same, `the screen differs; expected:\n  | ${expected.join('\n  | ')}\nactual:\n  | ${actual.join('\n  | ')}`);
     return same;
   }

@@ -179,8 +179,7 @@ async function readAnswer(ui, answer) {
 
 // Waits, at most SECONDS, for DONE to hold of the screen's text without white space.
 async function until(ui, done, seconds) {
-  const deadline = performance.now() + seconds * 1000;
-  while (!done(squash((await ui.screen()).join(''))) && performance.now() < deadline) await ui.sleep(10);
+  await ui.poll(async () => done(squash((await ui.screen()).join(''))), seconds);
 }
 
 // Ctrl-C, then Enter: a new run at its first question.
@@ -201,12 +200,8 @@ function screenMatches(rows, lines) {
   return new RegExp(`^${pattern.join('')}$`).test(squash(rows.join('')));
 }
 async function waitForLines(ui, lines, seconds = 10) {
-  const deadline = performance.now() + seconds * 1000;
   let rows;
-  while (performance.now() < deadline) {
-    if (screenMatches((rows = await ui.screen()), lines)) return true;
-    await ui.sleep(10);
-  }
+  if (await ui.poll(async () => screenMatches((rows = await ui.screen()), lines), seconds)) return true;
   return ui.check(false, `the screen is not ${lines.map((l) => (typeof l === 'function' ? l('...') : l)).join(' / ')}:\n  | ${rows.join('\n  | ')}`);
 }
 
@@ -216,8 +211,7 @@ async function workerCount(ui) {
   return (await ui.cdp.send('Target.getTargets')).targetInfos.filter((target) => target.type === 'worker').length;
 }
 async function expectWorkers(ui, count, what) {
-  const deadline = performance.now() + 2000;
-  while (performance.now() < deadline && (await workerCount(ui)) !== count) await ui.sleep(50);
+  await ui.poll(async () => (await workerCount(ui)) === count, 2);
   ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
 }
 
@@ -592,8 +586,7 @@ const cases = {
       await tab.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('preparing'));
       ui.check((await workers()) === before + 1, 'the second tab runs no Worker');
       await tab.close();
-      const deadline = performance.now() + 2000;
-      while (performance.now() < deadline && (await workers()) > before) await ui.sleep(50);
+      await ui.poll(async () => (await workers()) <= before, 2);
       ui.check((await workers()) === before, 'a Worker still runs after its tab was closed');
     },
   },
@@ -658,8 +651,7 @@ const cases = {
   },
 };
 
-Object.assign(cases, failureCases, {
-});
+Object.assign(cases, failureCases);
 // A host whose own policy forbids what the page needs gets a line that says so, and
 // Enter does nothing; the policy of all the page needs (as the README gives it) runs it.
 const needs = {
@@ -905,9 +897,7 @@ try {
   // A page of its own takes the keys at once (one in a frame must not: see frame).
   if (!host) {
     const focused = () => ui.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea'));
-    const deadline = performance.now() + 5000;
-    while (!(await focused()) && performance.now() < deadline) await ui.sleep(10);
-    check(await focused(), 'the console does not have the keyboard focus');
+    check(await ui.poll(focused, 5), 'the console does not have the keyboard focus');
   }
   await cases[caseName].run(ui, screenshot);
   await checkAfterCase(ui, expected);
