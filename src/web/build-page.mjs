@@ -1,8 +1,8 @@
 // Usage: node build-page.mjs MODULE.wasm VERSION OUT.html REFERENCE.html TITLE=NOTICE_FILE...
 // Makes the page one self-contained HTML file: the template with the styles, the
-// scripts (bundled by esbuild: start.js first, with the Worker's as a string it
-// starts from a Blob URL, then page.js), the module compressed (embed.mjs), and
-// the notices inline. The notices are the
+// scripts (bundled by esbuild: start.js first, then page.js, with the Worker's as a
+// string it starts from a Blob URL), the module compressed (embed.mjs), and the
+// notices inline. The notices are the
 // NOTICE files given (the project's licence, those of what the module links) and
 // the licence of every npm package esbuild put in the bundle, read from the
 // package itself, so the list follows what was bundled. OUT.html.inputs lists
@@ -14,6 +14,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { embedModule } from './embed.mjs';
 import { packagesOf } from './packages.mjs';
+import { newRun, resume, WAITING } from './program.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -53,58 +54,17 @@ function licenceOf({ folder, name }) {
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-// What the module writes before its first read, run with just enough WASI for that:
-// no environment, the clock at 0, the standard streams terminals.
+// What the module writes before its first read.
 function firstOutput(module) {
-  let memory;
-  const view = () => new DataView(memory.buffer);
   let output = '';
-  const stop = () => {
-    throw firstOutput;
-  };
-  const wasi = {
-    environ_get: () => 0,
-    environ_sizes_get(count, size) {
-      view().setUint32(count, 0, true);
-      view().setUint32(size, 0, true);
-      return 0;
-    },
-    clock_time_get(_id, _precision, time) {
-      view().setBigUint64(time, 0n, true);
-      return 0;
-    },
-    fd_close: () => 0,
-    fd_fdstat_get(_fd, stat) {
-      new Uint8Array(memory.buffer, stat, 24).fill(0)[0] = 2; // a character device
-      return 0;
-    },
-    fd_seek: () => 70, // ESPIPE
-    fd_write(_fd, iovs, count, written) {
-      let total = 0;
-      for (let i = 0; i < count; i++) {
-        const [at, length] = [view().getUint32(iovs + i * 8, true), view().getUint32(iovs + i * 8 + 4, true)];
-        output += new TextDecoder().decode(new Uint8Array(memory.buffer, at, length));
-        total += length;
-      }
-      view().setUint32(written, total, true);
-      return 0;
-    },
-    fd_read: stop,
-    proc_exit: stop,
-  };
-  const { exports } = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi });
-  memory = exports.memory;
-  try {
-    exports._start();
-  } catch (e) {
-    if (e !== firstOutput) throw e;
-  }
+  const result = resume(newRun(module, (bytes) => (output += new TextDecoder().decode(bytes))));
+  if (result !== WAITING) throw new Error(`the module ends before its first read: ${JSON.stringify(result)}`);
   return output;
 }
 
 const worker = await bundle('worker.js');
-const start = await bundle('start.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
-const page = await bundle('page.js', {}, 'esm'); // a module script, for its await
+const start = await bundle('start.js');
+const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) }, 'esm');
 const styles =
   readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
 

@@ -1,22 +1,27 @@
 // The page's side: xterm.js for the screen and the keyboard, xterm-pty's line
 // discipline between them and the program (echo, Backspace, lines, Ctrl-C and
-// Ctrl-D as a Linux terminal in cooked mode has them), and the program itself in
-// a Worker, which this file starts, feeds line by line and stops.
+// Ctrl-D as a Linux terminal in cooked mode has them), and the program itself, which
+// this file starts on its own thread, moves to a Worker at its first read (see
+// program.mjs), feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
 import { Flags, openpty } from 'xterm-pty';
 import { TERMINAL_OPTIONS } from './terminal.mjs';
 import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
+import { failure as failureOf, forbidden, give, moveOut, newRun, resume, WAITING } from './program.mjs';
 
-// A Worker for each run, the first started already by the page's first script
-// (start.js). The terminal opens once that Worker runs: a browser that starts a
-// Worker on the page's thread (Chromium, Firefox) starts it only when that thread
-// has a moment, and opening the terminal takes it for tens of milliseconds, in which
-// the Worker could be compiling and running the program. If it is slow to start,
-// the page waits no longer than a moment.
-const { newWorker, running } = window.programStart;
-const MOST_WAIT_MS = 100;
-await Promise.race([running, new Promise((settle) => setTimeout(settle, MOST_WAIT_MS))]);
+/* global WORKER_SOURCE */
+// The module, compiling since the page's first script (start.js).
+const { compiled } = window.programStart;
+
+// A Worker for each run, made once the run's first question is drawn: a browser may
+// start a Worker with the page's thread, and on a machine of few processors the
+// question would wait for it.
+let workerUrl = null;
+function newWorker() {
+  workerUrl ??= URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
+  return new Worker(workerUrl);
+}
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
@@ -37,7 +42,9 @@ function fitWidth() {
 fitWidth();
 addEventListener('resize', fitWidth);
 
-let worker = null; // the running program, or null once it has ended
+// The running program, or null once it has ended: {program} on the page's thread,
+// then {worker} once it has moved.
+let current = null;
 let started = false; // whether the running program has written anything yet
 let atLineStart = true; // whether the program's output so far ends with a line
 let answered = false; // whether the running program has been sent a line
@@ -61,8 +68,8 @@ const CLEAR = '\x1b[H\x1b[J\r'; // the screen, where only the starting line is
 
 // A line the page writes itself, after the program's last one.
 function endWith(text) {
-  worker?.terminate();
-  worker = null;
+  current?.worker?.terminate();
+  current = null;
   term.input(KILL_LINE, false);
   setModes({ echo: false, interrupt: false });
   slave.write(`${started ? (atLineStart ? '' : '\n') : CLEAR}${text}\n`);
@@ -79,7 +86,7 @@ function show(output) {
   atLineStart = output[output.length - 1] === 10;
 }
 
-// Why a run failed, from the Worker's {failed, detail}, in plain words.
+// Why a run failed, from its {failed, detail}, in plain words.
 function failure({ failed, detail }) {
   if (failed === 'crashed') return FAILED.crashed(detail);
   if (failed === 'unanswered') return FAILED.unanswered(detail);
@@ -93,39 +100,69 @@ function cannotRun(line) {
   endWith(line);
 }
 
-function run() {
+// How a run ended, from resume() or the Worker: {exit}, or {failed, detail}.
+function finish(result) {
+  if ('exit' in result) endWith(ENDED);
+  else if (result.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
+  else endWith(failure(result));
+}
+
+async function run() {
   started = false;
   atLineStart = true;
   answered = false;
   slave.write(`${RESET}${STARTING}`);
   setModes({ echo: false, interrupt: true });
-  let current;
-  // What the Worker sends, or an error it cannot catch itself: one in its script, or
-  // its script not loading at all, which for a script of the page's own is the
-  // host's policy.
-  const handle = (event) => {
-    if (event.type === 'error') {
-      event.preventDefault();
-      if (worker !== current) return;
-      if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
-      else cannotRun(WORKER_FORBIDDEN);
-      return;
-    }
-    if (worker !== current) return;
-    const { data } = event;
-    if (data.output) show(data.output);
-    else if ('exit' in data) endWith(ENDED);
-    else if (data.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
-    else if (data.failed === 'compile') cannotRun(notCompiled(data.detail));
-    else if ('failed' in data) endWith(failure(data));
-  };
-  try {
-    current = newWorker(handle); // some browsers refuse here what the policy forbids
-  } catch {
-    cannotRun(WORKER_FORBIDDEN);
+  const thisRun = { program: null, worker: null };
+  current = thisRun;
+  const { module, error } = await compiled;
+  if (current !== thisRun) return; // stopped meanwhile
+  if (error) {
+    cannotRun(forbidden() ? WASM_FORBIDDEN : notCompiled(String(error)));
     return;
   }
-  worker = current;
+  try {
+    thisRun.program = newRun(module, show);
+  } catch (e) {
+    finish(failureOf(e, true));
+    return;
+  }
+  const result = resume(thisRun.program);
+  if (result === WAITING) requestAnimationFrame(() => setTimeout(() => current === thisRun && move(thisRun, module)));
+  else finish(result);
+}
+
+// The rest of a run, in its Worker, with the lines typed since its question. An error
+// the Worker cannot catch itself is one in its script, or its script not loading at
+// all, which for a script of the page's own is the host's policy: then no question
+// can be answered, and the line that says so stands alone.
+function move(thisRun, module) {
+  const refused = () => {
+    started = false;
+    cannotRun(WORKER_FORBIDDEN);
+  };
+  let worker;
+  try {
+    worker = newWorker(); // some browsers refuse here what the policy forbids
+  } catch {
+    refused();
+    return;
+  }
+  worker.onmessage = ({ data }) => {
+    if (current !== thisRun) return;
+    if (data.output) show(data.output);
+    else finish(data);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    if (current !== thisRun) return;
+    if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
+    else refused();
+  };
+  const state = moveOut(thisRun.program);
+  worker.postMessage({ module, state }, [state.memory]);
+  thisRun.program = null;
+  thisRun.worker = worker;
 }
 
 // Each read is one line, or nothing for Ctrl-D at the start of a line. Lines typed
@@ -136,14 +173,15 @@ function run() {
 const UNDO_ENTER = '\x1b[A\r';
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
-  if (worker) {
+  if (current) {
     if (!started) return;
     if (!answered && atLineStart && line.length === 1 && line[0] === 10) {
       slave.write(UNDO_ENTER);
       return;
     }
     answered = true;
-    worker.postMessage({ line });
+    if (current.worker) current.worker.postMessage({ line });
+    else give(current.program, line);
   } else if (canRun && line.includes(10)) {
     run();
   }
@@ -151,11 +189,11 @@ slave.onReadable(() => {
 // The program stops at once; the line saying so waits for the line discipline's ^C,
 // and is left out if an Enter in the same task has already started a new run.
 slave.onSignal((signal) => {
-  if (worker && signal === 'SIGINT') {
-    worker.terminate();
-    worker = null;
+  if (current && signal === 'SIGINT') {
+    current.worker?.terminate();
+    current = null;
     if (started) atLineStart = false; // the ^C
-    queueMicrotask(() => worker || endWith(STOPPED));
+    queueMicrotask(() => current || endWith(STOPPED));
   }
 });
 

@@ -1,46 +1,32 @@
-// The page's first script, run before the rest of the page is read: it starts the
-// first run's Worker, which inflates, compiles and runs the module on a thread of
-// its own while the page opens the terminal. A Worker is given the module in its
-// own source, so it needs nothing of the page's thread once it runs. What the first
-// Worker sends before the page takes it waits here.
-/* global WORKER_SOURCE */
-const program = document.getElementById('program').textContent.trim();
-const workerUrl = URL.createObjectURL(
-  new Blob([`const PROGRAM = ${JSON.stringify(program)};\n`, WORKER_SOURCE], { type: 'text/javascript' }),
-);
-let first = null; // null where the browser refuses the Worker, as newWorker() then does
-try {
-  first = new Worker(workerUrl);
-} catch {}
-// What a Worker sends, and its errors, go to one handler. The first Worker's wait
-// here until the page gives its handler.
-function listen(worker, handle) {
-  worker.addEventListener('message', handle);
-  worker.addEventListener('error', handle);
+// The page's first script, run before the rest of the page is read: it starts
+// inflating and compiling the program's module, which the browser does while it
+// reads the rest and the terminal opens. programStart.compiled settles with
+// {module}, or {error} where the module does not compile here.
+function fromBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }
-// Settles once the first Worker runs (its first message), or cannot.
-const running = new Promise((settle) => (first ? listen(first, settle) : settle()));
-let early = [];
-let handleFirst = (event) => early.push(event);
-if (first) listen(first, (event) => handleFirst(event));
 
-let taken = false;
-// A Worker for a run, whose messages and errors go to HANDLE: the first call gives
-// the first Worker, running already, and hands it what that Worker sent before,
-// once the caller has it. Later calls start new Workers.
-function newWorker(handle) {
-  if (taken || !first) {
-    const worker = new Worker(workerUrl);
-    listen(worker, handle);
-    return worker;
-  }
-  taken = true;
-  queueMicrotask(() => {
-    for (const event of early) handle(event);
-    early = null;
-    handleFirst = handle;
+// The module is base64 of its deflated bytes (see embed.mjs), inflated from a stream
+// of its own, as a Blob's stream fails in WebKit from file://.
+async function compile() {
+  const deflated = fromBase64(document.getElementById('program').textContent.trim());
+  const source = new ReadableStream({
+    start(controller) {
+      controller.enqueue(deflated);
+      controller.close();
+    },
   });
-  return first;
+  const bytes = await new Response(source.pipeThrough(new DecompressionStream('deflate'))).arrayBuffer();
+  return WebAssembly.compile(bytes);
 }
 
-window.programStart = { newWorker, running };
+window.programStart = {
+  compiled: compile().then(
+    (module) => ({ module }),
+    (error) => ({ error }),
+  ),
+};

@@ -10,7 +10,7 @@
 // finished run. --list prints each case with each engine it runs in, a pair a line.
 import { engines, openPage, origins } from './browsers.mjs';
 import { withModule } from '../../src/web/embed.mjs';
-import { failing, QUESTION } from './modules.mjs';
+import { failing, KEPT, keepsItsStack, QUESTION } from './modules.mjs';
 import {
   ENDED as ended,
   FAILED,
@@ -215,14 +215,10 @@ async function expectWorkers(ui, count, what) {
   ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
 }
 
-// Run in the page before its own scripts: its Workers compile the module a second late.
-function slowWorker() {
-  const slow = '{ const now = WebAssembly.compile; WebAssembly.compile = (bytes) => new Promise((done) => setTimeout(done, 1000)).then(() => now(bytes)); }\n';
-  window.Blob = class extends window.Blob {
-    constructor(parts, options) {
-      super(options?.type === 'text/javascript' ? [slow, ...parts] : parts, options);
-    }
-  };
+// Run in the page before its own scripts: the module compiles a second late.
+function slowCompile() {
+  const now = WebAssembly.compile;
+  WebAssembly.compile = (bytes) => new Promise((done) => setTimeout(done, 1000)).then(() => now(bytes));
 }
 
 // A failing module in place of the program: what the page says, and what Enter
@@ -652,6 +648,17 @@ const cases = {
 };
 
 Object.assign(cases, failureCases);
+// A run moves from the page's thread to a Worker at its first read, its stack with
+// it: a module that finds the word it left on its stack, once the line has come,
+// says so and ends.
+cases['moved-stack'] = {
+  program: (html) => withModule(html, keepsItsStack),
+  async run(ui) {
+    await ui.expectScreen([QUESTION], 10);
+    await ui.typeLine('x');
+    await waitForLines(ui, [QUESTION, 'x', KEPT, ended]);
+  },
+};
 // A host whose own policy forbids what the page needs gets a line that says so, and
 // Enter does nothing; the policy of all the page needs (as the README gives it) runs it.
 const needs = {
@@ -738,11 +745,11 @@ Object.assign(cases, {
   },
 
   // Until the program's first output the console says it is starting, and the line
-  // goes with it, at the load and at a run again. Keys typed meanwhile show nothing
-  // and answer nothing. The program is made slow to start: its module compiles a
-  // second late.
+  // goes with it. Keys typed meanwhile show nothing and answer nothing. The program is
+  // made slow to start: its module compiles a second late. A run again starts from the
+  // module compiled already, and its screen holds its question alone.
   starting: {
-    program: (html) => html.replace('<head>', `<head>\n<script>(${slowWorker})();</script>`),
+    program: (html) => html.replace('<head>', `<head>\n<script>(${slowCompile})();</script>`),
     async run(ui) {
       await ui.waitForLine(starting, 5);
       await ui.expectScreen([starting]);
@@ -752,9 +759,6 @@ Object.assign(cases, {
       await ui.press('Control+D');
       await ui.waitForLine(ended);
       await ui.press('Enter');
-      await ui.expectScreen([starting]);
-      await ui.typeLine('5');
-      await ui.waitForLine(ask);
       await ui.expectScreen([ask]);
       await ui.typeLine('1');
       await ui.waitForLine(confirm(1));
