@@ -11,12 +11,27 @@ import { takeInput } from './input.js';
 import { failure as failureOf, forbidden, give, moveOut, newRun, resume, WAITING } from './program.mjs';
 
 /* global WORKER_SOURCE */
-// The module, compiling since the page's first script (start.js).
-const { compiled } = window.programStart;
+// The module's bytes, inflating since the page's first script (start.js), and the
+// module compiled from them for every run, once the first has needed it.
+const { inflated } = window.programStart;
+let compiled = null;
+async function compile() {
+  if (!compiled) {
+    const { bytes, error } = await inflated;
+    try {
+      compiled = { module: error ? null : new WebAssembly.Module(bytes), error };
+    } catch (e) {
+      compiled = { error: e };
+    }
+  }
+  return compiled;
+}
 
 // A Worker for each run, made once the run's first question is drawn: a browser may
 // start a Worker with the page's thread, and on a machine of few processors the
-// question would wait for it.
+// question would wait for it. Where the terminal draws nothing (a page out of sight,
+// a console out of view), it is made a moment later.
+const MOST_WAIT_MS = 200;
 let workerUrl = null;
 function newWorker() {
   workerUrl ??= URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -115,7 +130,7 @@ async function run() {
   setModes({ echo: false, interrupt: true });
   const thisRun = { program: null, worker: null };
   current = thisRun;
-  const { module, error } = await compiled;
+  const { module, error } = await compile();
   if (current !== thisRun) return; // stopped meanwhile
   if (error) {
     cannotRun(forbidden() ? WASM_FORBIDDEN : notCompiled(String(error)));
@@ -128,8 +143,26 @@ async function run() {
     return;
   }
   const result = resume(thisRun.program);
-  if (result === WAITING) requestAnimationFrame(() => setTimeout(() => current === thisRun && move(thisRun, module)));
+  if (result === WAITING) afterDrawn(() => current === thisRun && move(thisRun, module));
   else finish(result);
+}
+
+// Calls back once the terminal has drawn what it has been given (the first render
+// after xterm.js has parsed it all), or after a moment.
+function afterDrawn(callback) {
+  let done = false;
+  let drawn = null;
+  const settle = () => {
+    if (done) return;
+    done = true;
+    drawn?.dispose();
+    clearTimeout(timer);
+    setTimeout(callback);
+  };
+  const timer = setTimeout(settle, MOST_WAIT_MS);
+  term.write('', () => {
+    if (!done) drawn = term.onRender(settle);
+  });
 }
 
 // The rest of a run, in its Worker, with the lines typed since its question. An error

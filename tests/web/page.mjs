@@ -215,10 +215,17 @@ async function expectWorkers(ui, count, what) {
   ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
 }
 
-// Run in the page before its own scripts: the module compiles a second late.
-function slowCompile() {
-  const now = WebAssembly.compile;
-  WebAssembly.compile = (bytes) => new Promise((done) => setTimeout(done, 1000)).then(() => now(bytes));
+// Run in the page before its own scripts: the module's bytes come a second late.
+function slowInflate() {
+  const Inflate = window.DecompressionStream;
+  const late = () => new Promise((done) => setTimeout(done, 1000));
+  window.DecompressionStream = class {
+    constructor(format) {
+      const inflate = new Inflate(format);
+      this.writable = inflate.writable;
+      this.readable = inflate.readable.pipeThrough(new TransformStream({ start: late }));
+    }
+  };
 }
 
 // A failing module in place of the program: what the page says, and what Enter
@@ -746,10 +753,10 @@ Object.assign(cases, {
 
   // Until the program's first output the console says it is starting, and the line
   // goes with it. Keys typed meanwhile show nothing and answer nothing. The program is
-  // made slow to start: its module compiles a second late. A run again starts from the
-  // module compiled already, and its screen holds its question alone.
+  // made slow to start: its module's bytes come a second late. A run again starts from
+  // the module compiled already, and its screen holds its question alone.
   starting: {
-    program: (html) => html.replace('<head>', `<head>\n<script>(${slowCompile})();</script>`),
+    program: (html) => html.replace('<head>', `<head>\n<script>(${slowInflate})();</script>`),
     async run(ui) {
       await ui.waitForLine(starting, 5);
       await ui.expectScreen([starting]);

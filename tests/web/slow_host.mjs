@@ -1,8 +1,8 @@
 // Usage: node slow_host.mjs PAGE.html
 // A host that sends the page slowly: the part up to the end of the page's first
-// script at once, the rest two seconds later. The first Worker starts and the
-// program writes in the meantime, before the page's main script can take what it
-// sends; the page must still show the program's first question, once, and run on.
+// script at once, the rest two seconds later. The module compiles in the meantime,
+// long before the page's main script is there to run it; the page must still show
+// the program's first question, once, and run on.
 // In headless Chromium (the one on PATH, or CHROMIUM), over playwright-core.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
