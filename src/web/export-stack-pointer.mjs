@@ -23,12 +23,12 @@ const [index] = listed.find(([, symbol]) => symbol === NAME) ?? [];
 if (index === undefined) throw new Error(`${mapPath} lists no global ${NAME}`);
 
 const unsigned = (n) => {
-  const out = [];
+  const bytes = [];
   do {
-    out.push((n & 0x7f) | (n > 0x7f ? 0x80 : 0));
+    bytes.push((n & 0x7f) | (n > 0x7f ? 0x80 : 0));
     n >>>= 7;
   } while (n);
-  return out;
+  return bytes;
 };
 function readUnsigned(bytes, offset) {
   let value = 0;
