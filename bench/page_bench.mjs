@@ -2,8 +2,9 @@
 // Measures the page against the reference page the build puts beside it
 // (terminal-reference.html: the same file, with the terminal alone writing the
 // program's first output at once), loaded in turn from file://, LOADS times each
-// (default 10), in each ENGINE (default: every engine the page's cases run in,
-// through tests/web/browsers.mjs). It prints the page's size and, for each engine,
+// (default 20: over 10, the ratio moved by 0.1 from run to run), in each ENGINE
+// (default: every engine the page's cases run in, through tests/web/browsers.mjs).
+// It prints the page's size and, for each engine,
 // how long after the start of the load each page's first line shows, the ratio of
 // the medians, and, for the page, how far the preparation pause (4 viruses: 2 s
 // here) and the closing pause (2 s) are from their lengths. Each line's time is
@@ -15,7 +16,7 @@ import { ENDED, STARTING } from '../src/web/texts.mjs';
 import { engines, openPage } from '../tests/web/browsers.mjs';
 
 const [pagePath, loadsArg, ...engineArgs] = process.argv.slice(2);
-const loads = Number(loadsArg ?? 10);
+const loads = Number(loadsArg ?? 20);
 const referencePath = join(dirname(pagePath), 'terminal-reference.html');
 
 async function linesWhen(ui, done, seconds = 20) {
