@@ -20,10 +20,11 @@
 // evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
 // empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows,
 // seconds), poll(done, seconds), linesShown() ([{line, at}] by the page's clock),
-// problems() (the recorder's); logged and requested (what the engine logged as an error and every URL the page
-// asked for, or null where its client does not tell), unexpectedRequests (what the
-// HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
-// what), raw (the engine's own page or driver), close().
+// problems() (the recorder's); logged and requested (what the engine logged as an
+// error and every URL the page asked for, or null where its client does not tell),
+// unexpectedRequests (what the HTTP server was asked beside the page);
+// screenshot(path), sleep(ms), check(ok, what), raw (the engine's own page or
+// driver), close().
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';

@@ -1,9 +1,10 @@
 // Small WebAssembly modules made by hand, each failing in its own way, for the page
 // to run in place of the program (embed.mjs puts one in). A module here asks
 // QUESTION, waits for a line and then fails, or fails before it can ask; it has just
-// enough of the program's shape (its WASI imports, its memory, _start and Asyncify's exports) for
-// the page to run it as it runs the program. What it keeps from its question to the line is in
-// its memory, as a run's must be to move from the page's thread to a Worker.
+// enough of the program's shape (its WASI imports, its memory and stack pointer,
+// _start and Asyncify's exports) for the page to run it as it runs the program. What
+// it keeps from its question to the line is in its memory, as a run's must be to
+// move from the page's thread to a Worker.
 
 export const QUESTION = 'answer anything to make it fail';
 export const KEPT = 'its stack is as it was';
@@ -68,8 +69,9 @@ const MARK = 0x5eed; // the word on the stack
 // A module that asks, reads a line, and then (on the rewinding call into _start
 // that the line brings) runs THEN: code that fails. With ASK false it runs THEN at
 // once. As it asks, it puts a word on its stack, as a C program's calls do, and
-// leaves it there: its stack pointer, exported as the program's is, stays below it. UNANSWERED names the one call it imports beside fd_write and fd_read;
-// DATA_AT, where its data goes (past its one page of memory, it cannot start).
+// leaves it there: its stack pointer, exported as the program's is, stays below it.
+// UNANSWERED names the one call it imports beside fd_write and fd_read; DATA_AT,
+// where its data goes (past its one page of memory, it cannot start).
 function failingModule({ then, ask = true, unanswered = null, dataAt = 0 }) {
   const types = [
     [0x60, ...vector([]), ...vector([])], // () -> ()
