@@ -215,15 +215,16 @@ async function expectWorkers(ui, count, what) {
   ui.check((await workerCount(ui)) === count, `${await workerCount(ui)} Workers run ${what}, not ${count}`);
 }
 
-// Run in the page before its own scripts: the module's bytes come a second late.
-function slowInflate() {
+// Run in the page before its own scripts: the module's bytes are held back until
+// the case calls window.releaseInflate().
+function holdInflate() {
   const Inflate = window.DecompressionStream;
-  const late = () => new Promise((done) => setTimeout(done, 1000));
+  const held = new Promise((release) => (window.releaseInflate = release));
   window.DecompressionStream = class {
     constructor(format) {
       const inflate = new Inflate(format);
       this.writable = inflate.writable;
-      this.readable = inflate.readable.pipeThrough(new TransformStream({ start: late }));
+      this.readable = inflate.readable.pipeThrough(new TransformStream({ start: () => held }));
     }
   };
 }
@@ -753,14 +754,18 @@ Object.assign(cases, {
 
   // Until the program's first output the console says it is starting, and the line
   // goes with it. Keys typed meanwhile show nothing and answer nothing. The program is
-  // made slow to start: its module's bytes come a second late. A run again starts from
-  // the module compiled already, and its screen holds its question alone.
+  // held back from starting: its module's bytes come only when the case lets them. A
+  // run again starts from the module compiled already, and its screen holds its
+  // question alone.
   starting: {
-    program: (html) => html.replace('<head>', `<head>\n<script>(${slowInflate})();</script>`),
+    program: (html) => html.replace('<head>', `<head>\n<script>(${holdInflate})();</script>`),
     async run(ui) {
       await ui.waitForLine(starting, 5);
       await ui.expectScreen([starting]);
       await ui.typeLine('5');
+      await ui.sleep(300);
+      await ui.expectScreen([starting]);
+      await ui.evaluate(() => window.releaseInflate());
       await ui.waitForLine(ask);
       await ui.expectScreen([ask]);
       await ui.press('Control+D');
