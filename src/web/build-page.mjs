@@ -1,20 +1,22 @@
 // Usage: node build-page.mjs MODULE.wasm VERSION OUT.html REFERENCE.html TITLE=NOTICE_FILE...
 // Makes the page one self-contained HTML file: the template with the styles, the
-// scripts (bundled by esbuild: start.js first, then page.js, with the Worker's as a
-// string it starts from a Blob URL), the module compressed (embed.mjs), and the
-// notices inline. The notices are the
+// script (bundled by esbuild: page.js, with the Worker's as a string it starts from
+// a Blob URL), the module compressed with what it writes before its first read
+// (embed.mjs), and the notices inline. The notices are the
 // NOTICE files given (the project's licence, those of what the module links) and
 // the licence of every npm package esbuild put in the bundle, read from the
 // package itself, so the list follows what was bundled. OUT.html.inputs lists
 // every file esbuild bundled, for the check of the notices. REFERENCE.html is the
 // benchmark's yardstick: the same file with reference.js for its script, which
 // opens the terminal alone and writes the program's first output at once.
+//
+// The build stops, saying why, where the page could not show the module's first
+// output before running it (see shownFirst() in embed.mjs).
 import { readFileSync, writeFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { embedModule } from './embed.mjs';
+import { programElement, shownFirst } from './embed.mjs';
 import { packagesOf } from './packages.mjs';
-import { newRun, resume, WAITING } from './program.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -54,21 +56,12 @@ function licenceOf({ folder, name }) {
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-// What the module writes before its first read.
-function firstOutput(module) {
-  let output = '';
-  const result = resume(newRun(module, (bytes) => (output += new TextDecoder().decode(bytes))));
-  if (result !== WAITING) throw new Error(`the module ends before its first read: ${JSON.stringify(result)}`);
-  return output;
-}
-
 const worker = await bundle('worker.js');
-const start = await bundle('start.js');
 const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) }, 'esm');
 const styles =
   readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
 
-const bundled = [...new Set([...start.inputs, ...page.inputs, ...worker.inputs])].sort();
+const bundled = [...new Set([...page.inputs, ...worker.inputs])].sort();
 const notices = [
   ...noticeFiles.map((file) => {
     const at = file.indexOf('=');
@@ -83,19 +76,25 @@ const noticeHtml = notices
 // Split and joined rather than replaced, so no $ in the code means anything.
 const fill = (text, marker, value) => text.split(marker).join(value);
 const script = (code) => code.replace(/<\/script/gi, '<\\/script');
-function html(program, startCode, pageCode) {
+function html(program, pageCode) {
   let text = readFileSync(join(here, 'page.html'), 'utf8');
   text = fill(text, '@PROJECT_VERSION@', version);
   text = fill(text, '/*STYLES*/', styles);
   text = fill(text, '<!--NOTICES-->', noticeHtml);
-  text = fill(text, '/*PROGRAM*/', program);
-  text = fill(text, '/*START*/', script(startCode));
+  text = fill(text, '<!--PROGRAM-->', program);
   return fill(text, '/*SCRIPT*/', script(pageCode));
 }
 const moduleBytes = readFileSync(modulePath);
-writeFileSync(out, html(embedModule(moduleBytes), start.code, page.code));
+let shown;
+try {
+  shown = shownFirst(moduleBytes);
+} catch (e) {
+  console.error(`${modulePath}: ${e.message}`);
+  process.exit(1);
+}
+writeFileSync(out, html(programElement(moduleBytes, shown), page.code));
 writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
 const reference = await bundle('reference.js', {
-  FIRST_OUTPUT: JSON.stringify(firstOutput(new WebAssembly.Module(moduleBytes)).replace(/\n/g, '\r\n')),
+  FIRST_OUTPUT: JSON.stringify(new TextDecoder().decode(shown).replace(/\n/g, '\r\n')),
 });
-writeFileSync(referenceOut, html('', '', reference.code));
+writeFileSync(referenceOut, html('', reference.code));

@@ -1,14 +1,49 @@
 // How the module goes into the page: compressed with zlib's deflate (the page
-// inflates it with DecompressionStream('deflate') as it compiles), then in base64,
-// as the text of the page's <script id="program">. The build and the tests that
-// put a module of their own into a copy of the page both encode it here.
+// inflates it with DecompressionStream('deflate')), then in base64, as the text of
+// the page's <script id="program">, with what the module writes before its first
+// read, which the page shows at once, in base64 in its data-first-output. The
+// build and the tests that put a module of their own into a copy of the page both
+// make that element here.
 import { deflateSync } from 'node:zlib';
+import { firstOutput, WAITING } from './program.mjs';
 
-export const embedModule = (bytes) => deflateSync(bytes, { level: 9 }).toString('base64');
+const base64 = (bytes) => Buffer.from(bytes).toString('base64');
+export const programElement = (bytes, shown) =>
+  `<script type="application/octet-stream" id="program" data-first-output="${base64(shown)}">` +
+  `${deflateSync(bytes, { level: 9 }).toString('base64')}</script>`;
 
-// The page with MODULE's bytes in place of the module it holds.
-export function withModule(html, bytes) {
-  const program = /(<script type="application\/octet-stream" id="program">)[^<]*(<\/script>)/;
+// What the module of BYTES writes before its first read, for the page to show
+// before its Worker has run the program, which then checks that it writes the same
+// (worker.js). It throws, saying why, unless the module gets to a first read at
+// once (no pause on the way), writing the same whatever the clock says; the page
+// answers no call for random bytes.
+export function shownFirst(bytes) {
+  const module = new WebAssembly.Module(bytes);
+  const refuse = (why) => {
+    throw new Error(`${why}, so the page cannot show its first output before running it`);
+  };
+  const { bytes: shown, result, waits } = firstOutput(module);
+  if (waits) refuse('the program pauses before its first read');
+  if (result !== WAITING) refuse(`the program ends before its first read (${JSON.stringify(result)})`);
+  if (Buffer.compare(Buffer.from(shown), Buffer.from(firstOutput(module, 1e12).bytes ?? [])) !== 0) {
+    refuse('what the program writes before its first read depends on the clock');
+  }
+  return shown;
+}
+
+// What MODULE writes before its first read, or nothing where it never runs here.
+function shownOf(bytes) {
+  try {
+    return firstOutput(new WebAssembly.Module(bytes)).bytes;
+  } catch {
+    return new Uint8Array();
+  }
+}
+
+// The page with the module of BYTES in place of the one it holds, showing SHOWN
+// (bytes) first: by default what that module writes first.
+export function withModule(html, bytes, shown = shownOf(bytes)) {
+  const program = /<script type="application\/octet-stream" id="program"[^>]*>[^<]*<\/script>/;
   if (!program.test(html)) throw new Error('no <script id="program"> in the page');
-  return html.replace(program, (_, open, close) => `${open}${embedModule(bytes)}${close}`);
+  return html.replace(program, () => programElement(bytes, shown));
 }

@@ -1,29 +1,54 @@
 // The page's side: xterm.js for the screen and the keyboard, xterm-pty's line
 // discipline between them and the program (echo, Backspace, lines, Ctrl-C and
-// Ctrl-D as a Linux terminal in cooked mode has them), and the program itself, which
-// this file starts on its own thread, moves to a Worker at its first read (see
-// program.mjs), feeds line by line and stops.
+// Ctrl-D as a Linux terminal in cooked mode has them), and the program, which this
+// file runs in a Worker for each run (worker.js), feeds line by line and stops.
 import { Terminal } from '@xterm/xterm';
 import { Flags, openpty } from 'xterm-pty';
 import { TERMINAL_OPTIONS } from './terminal.mjs';
-import { ENDED, FAILED, notCompiled, STARTING, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
+import { ENDED, FAILED, notCompiled, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
-import { failure as failureOf, forbidden, give, moveOut, newRun, resume, WAITING } from './program.mjs';
+import { forbidden } from './program.mjs';
 
 /* global WORKER_SOURCE */
-// The module's bytes, inflating since the page's first script (start.js), and the
-// module compiled from them for every run, once the first has needed it.
-const { inflated } = window.programStart;
+// The program's module, as the page holds it: deflated, in base64 (see embed.mjs),
+// with the bytes it writes before its first read, which the page shows at once.
+const programElement = document.getElementById('program');
+function fromBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+const FIRST_OUTPUT = fromBase64(programElement.dataset.firstOutput);
+
+// The module compiled, once for every run, when the first run needs it: after its
+// question is drawn, so that none of this holds the question up. It is inflated
+// from a stream of its own (a Blob's stream fails in WebKit from file://), read
+// piece by piece: Firefox finishes a Response of a stream only once the page's
+// thread is free.
 let compiled = null;
-async function compile() {
-  if (!compiled) {
-    const { bytes, error } = await inflated;
-    try {
-      compiled = { module: error ? null : new WebAssembly.Module(bytes), error };
-    } catch (e) {
-      compiled = { error: e };
-    }
+async function inflate() {
+  const deflated = fromBase64(programElement.textContent.trim());
+  const source = new ReadableStream({
+    start(controller) {
+      controller.enqueue(deflated);
+      controller.close();
+    },
+  });
+  const reader = source.pipeThrough(new DecompressionStream('deflate')).getReader();
+  const pieces = [];
+  for (let piece = await reader.read(); !piece.done; piece = await reader.read()) pieces.push(piece.value);
+  const bytes = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.length;
   }
+  return bytes;
+}
+// {module}, or {error} where it cannot be had.
+function compile() {
+  compiled ??= inflate()
+    .then((bytes) => ({ module: new WebAssembly.Module(bytes) }))
+    .catch((error) => ({ error }));
   return compiled;
 }
 
@@ -57,21 +82,17 @@ function fitWidth() {
 fitWidth();
 addEventListener('resize', fitWidth);
 
-// The running program, or null once it has ended: {program} on the page's thread,
-// then {worker} once it has moved.
+// The running program and what the page knows of it, or null between runs: its
+// Worker once made, the lines typed before that, whether its output so far ends
+// with a line, and whether it has been sent a line.
 let current = null;
-let started = false; // whether the running program has written anything yet
-let atLineStart = true; // whether the program's output so far ends with a line
-let answered = false; // whether the running program has been sent a line
 let canRun = true; // false once the program is known never to run here
 
-// A program's keys: echo while it runs (not before its first output, so nothing
-// typed ahead of it shows), and Ctrl-C as an interrupt while there is one to stop.
-// Between runs neither, so keys show nothing there and Enter alone counts.
-function setModes({ echo, interrupt }) {
+// A program's keys: echo while it runs, and Ctrl-C as an interrupt. Between runs
+// neither, so keys show nothing there and Enter alone counts.
+function setModes(on) {
   const t = slave.ioctl('TCGETS');
-  let lflag = echo ? t.lflag | Flags.ECHO : t.lflag & ~Flags.ECHO;
-  lflag = interrupt ? lflag | Flags.ISIG : lflag & ~Flags.ISIG;
+  const lflag = on ? t.lflag | Flags.ECHO | Flags.ISIG : t.lflag & ~(Flags.ECHO | Flags.ISIG);
   slave.ioctl('TCSETS', { iflag: t.iflag, oflag: t.oflag, cflag: t.cflag, lflag, cc: t.cc });
 }
 
@@ -79,72 +100,51 @@ function setModes({ echo, interrupt }) {
 // are drawn in order with what is still queued to be drawn. The CR after each escape
 // sequence puts the line discipline's idea of the column back at 0.
 const RESET = '\x1bc\r'; // the whole terminal, scrollback too
-const CLEAR = '\x1b[H\x1b[J\r'; // the screen, where only the starting line is
+const CLEAR = '\x1b[H\x1b[J\r';
 
-// A line the page writes itself, after the program's last one.
-function endWith(text) {
-  current?.worker?.terminate();
-  current = null;
-  term.input(KILL_LINE, false);
-  setModes({ echo: false, interrupt: false });
-  slave.write(`${started ? (atLineStart ? '' : '\n') : CLEAR}${text}\n`);
-}
-
-function show(output) {
-  if (!started) {
-    started = true;
-    term.input(KILL_LINE, false); // what was typed unseen before the first output
-    setModes({ echo: true, interrupt: true });
-    slave.write(CLEAR);
-  }
+function show(thisRun, output) {
   slave.write(Array.from(output));
-  atLineStart = output[output.length - 1] === 10;
+  if (output.length) thisRun.atLineStart = output[output.length - 1] === 10;
 }
 
-// Why a run failed, from its {failed, detail}, in plain words.
-function failure({ failed, detail }) {
-  if (failed === 'crashed') return FAILED.crashed(detail);
-  if (failed === 'unanswered') return FAILED.unanswered(detail);
-  if (failed === 'instance') return FAILED.notStarted(detail);
-  return FAILED.page(detail);
+// The page's own line TEXT ends the run, after what the program wrote; or ALONE on
+// the screen, where the program never ran, in place of the question shown for it.
+function endWith(thisRun, text, alone = false) {
+  thisRun.worker?.terminate();
+  if (current === thisRun) current = null;
+  term.input(KILL_LINE, false);
+  setModes(false);
+  slave.write(`${alone ? CLEAR : thisRun.atLineStart ? '' : '\n'}${text}\n`);
 }
 
 // No run can help: Enter does nothing after this line.
-function cannotRun(line) {
+function cannotRun(thisRun, line) {
   canRun = false;
-  endWith(line);
+  endWith(thisRun, line, true);
 }
 
-// How a run ended, from resume() or the Worker: {exit}, or {failed, detail}.
-function finish(result) {
-  if ('exit' in result) endWith(ENDED);
-  else if (result.failed === 'forbidden') cannotRun(WASM_FORBIDDEN);
-  else endWith(failure(result));
+// How a run ended, from the Worker: {exit}, or {failed, detail}.
+function finish(thisRun, result) {
+  const { failed, detail } = result;
+  if ('exit' in result) endWith(thisRun, ENDED);
+  else if (failed === 'forbidden') cannotRun(thisRun, WASM_FORBIDDEN);
+  else if (failed === 'instance') endWith(thisRun, FAILED.notStarted(detail), true);
+  else if (failed === 'crashed') endWith(thisRun, FAILED.crashed(detail));
+  else if (failed === 'unanswered') endWith(thisRun, FAILED.unanswered(detail));
+  else endWith(thisRun, FAILED.page(detail));
 }
 
-async function run() {
-  started = false;
-  atLineStart = true;
-  answered = false;
-  slave.write(`${RESET}${STARTING}`);
-  setModes({ echo: false, interrupt: true });
-  const thisRun = { program: null, worker: null };
+// A run shows the program's first output at once, as the build found it, and its
+// Worker runs the program from the start, which checks that it writes the same.
+function run() {
+  const thisRun = { worker: null, typed: [], atLineStart: true, answered: false };
   current = thisRun;
-  const { module, error } = await compile();
-  if (current !== thisRun) return; // stopped meanwhile
-  if (error) {
-    cannotRun(forbidden() ? WASM_FORBIDDEN : notCompiled(String(error)));
-    return;
-  }
-  try {
-    thisRun.program = newRun(module, show);
-  } catch (e) {
-    finish(failureOf(e, true));
-    return;
-  }
-  const result = resume(thisRun.program);
-  if (result === WAITING) afterDrawn(() => current === thisRun && move(thisRun, module));
-  else finish(result);
+  setModes(false);
+  term.input(KILL_LINE, false); // what was typed unseen since the Enter
+  slave.write(RESET);
+  setModes(true);
+  show(thisRun, FIRST_OUTPUT);
+  afterDrawn(() => current === thisRun && start(thisRun));
 }
 
 // Calls back once the terminal has drawn what it has been given (the first render
@@ -165,68 +165,71 @@ function afterDrawn(callback) {
   });
 }
 
-// The rest of a run, in its Worker, with the lines typed since its question. An error
-// the Worker cannot catch itself is one in its script, or its script not loading at
-// all, which for a script of the page's own is the host's policy: then no question
-// can be answered, and the line that says so stands alone.
-function move(thisRun, module) {
-  const refused = () => {
-    started = false;
-    cannotRun(WORKER_FORBIDDEN);
-  };
-  let worker;
-  try {
-    worker = newWorker(); // some browsers refuse here what the policy forbids
-  } catch {
-    refused();
+// The run's Worker, given the module and the lines typed so far. An error the Worker
+// cannot catch itself is one in its script, or its script not loading at all, which
+// for a script of the page's own is the host's policy: then no question can be
+// answered, and the line that says so stands alone.
+async function start(thisRun) {
+  const { module, error } = await compile();
+  if (current !== thisRun) return; // stopped meanwhile
+  if (error) {
+    cannotRun(thisRun, forbidden() ? WASM_FORBIDDEN : notCompiled(String(error)));
     return;
   }
+  try {
+    thisRun.worker = newWorker(); // some browsers refuse here what the policy forbids
+  } catch {
+    cannotRun(thisRun, WORKER_FORBIDDEN);
+    return;
+  }
+  const { worker } = thisRun;
   worker.onmessage = ({ data }) => {
     if (current !== thisRun) return;
-    if (data.output) show(data.output);
-    else finish(data);
+    if (data.output) show(thisRun, data.output);
+    else finish(thisRun, data);
   };
   worker.onerror = (event) => {
     event.preventDefault();
     if (current !== thisRun) return;
-    if (event instanceof ErrorEvent) endWith(FAILED.page(event.message));
-    else refused();
+    if (event instanceof ErrorEvent) endWith(thisRun, FAILED.page(event.message));
+    else cannotRun(thisRun, WORKER_FORBIDDEN);
   };
-  const state = moveOut(thisRun.program);
-  worker.postMessage({ module, state }, [state.memory]);
-  thisRun.program = null;
-  thisRun.worker = worker;
+  try {
+    worker.postMessage({ module, shown: FIRST_OUTPUT });
+    for (const line of thisRun.typed) worker.postMessage({ line });
+  } catch (e) {
+    endWith(thisRun, FAILED.page(String(e)));
+  }
 }
 
-// Each read is one line, or nothing for Ctrl-D at the start of a line. Lines typed
-// before the program's first output were not shown, and are dropped. So are Enters
-// alone at its first question, where they would only be more of the Enters that
-// started the run (the program skips an empty line anyway): the cursor goes back up
-// over the line discipline's echo, which is drawn with it, so it never shows.
+// Each read is one line, or nothing for Ctrl-D at the start of a line. Enters alone
+// at the first question are dropped, where they would only be more of the Enters
+// that started the run (the program skips an empty line anyway): the cursor goes
+// back up over the line discipline's echo, which is drawn with it, so it never shows.
 const UNDO_ENTER = '\x1b[A\r';
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
-  if (current) {
-    if (!started) return;
-    if (!answered && atLineStart && line.length === 1 && line[0] === 10) {
-      slave.write(UNDO_ENTER);
-      return;
-    }
-    answered = true;
-    if (current.worker) current.worker.postMessage({ line });
-    else give(current.program, line);
-  } else if (canRun && line.includes(10)) {
-    run();
+  if (!current) {
+    if (canRun && line.includes(10)) run();
+    return;
   }
+  if (!current.answered && current.atLineStart && line.length === 1 && line[0] === 10) {
+    slave.write(UNDO_ENTER);
+    return;
+  }
+  current.answered = true;
+  if (current.worker) current.worker.postMessage({ line });
+  else current.typed.push(line);
 });
 // The program stops at once; the line saying so waits for the line discipline's ^C,
 // and is left out if an Enter in the same task has already started a new run.
 slave.onSignal((signal) => {
   if (current && signal === 'SIGINT') {
-    current.worker?.terminate();
+    const stopped = current;
+    stopped.worker?.terminate();
+    stopped.atLineStart = false; // the ^C
     current = null;
-    if (started) atLineStart = false; // the ^C
-    queueMicrotask(() => current || endWith(STOPPED));
+    queueMicrotask(() => current || endWith(stopped, STOPPED));
   }
 });
 

@@ -1,14 +1,8 @@
-// A run of the program's module, on the page's thread or in a Worker. This is the
+// A run of the program's module, in the page's Worker or in the build. This is the
 // whole of its WASI: the nine calls the module imports, answered for the standard
 // streams alone. Standard input waits for a line by Binaryen's Asyncify: fd_read
 // with no line to give unwinds the module's stack back to resume(), and the next
 // line rewinds it into the same call.
-//
-// A run starts on the page's thread, so its first question is written as soon as
-// the module is compiled, and moves to a Worker when it first waits for a line, so
-// that its busy-wait pauses hold up nothing (page.js, worker.js). Unwound, all a run
-// is lies in its memory and its stack pointer: moveOut() takes them, and moveIn()
-// puts them in a new instance of the same module, where the line rewinds it.
 
 const ESUCCESS = 0;
 const EBADF = 8;
@@ -56,16 +50,8 @@ function wasiOf(run) {
       view().setUint32(sizeOut, 0, true);
       return ESUCCESS;
     },
-    // The monotonic clock reads the same on the page and in its Workers, and never
-    // goes back when the run moves.
     clock_time_get(id, _precision, timeOut) {
-      let ns = BigInt(Date.now()) * 1000000n;
-      if (id !== 0) {
-        ns = BigInt(Math.round((performance.timeOrigin + performance.now()) * 1e6));
-        if (ns < run.clock) ns = run.clock;
-        run.clock = ns;
-      }
-      view().setBigUint64(timeOut, ns, true);
+      view().setBigUint64(timeOut, BigInt(Math.round(run.now(id) * 1e6)), true);
       return ESUCCESS;
     },
     fd_close: (fd) => (fd <= 2 ? ESUCCESS : EBADF),
@@ -138,43 +124,26 @@ function importsOf(module, run) {
   return imports;
 }
 
-function instantiate(module, run) {
-  const { exports } = new WebAssembly.Instance(module, importsOf(module, run));
-  run.exports = exports;
-  run.memory = exports.memory;
-  return run;
-}
+// Milliseconds: clock 0 is the time of day, every other monotonic.
+const realTime = (id) => (id === 0 ? Date.now() : performance.now());
+
+// What the page needs of a module beside the WASI calls: its memory, its entry and
+// Asyncify's calls.
+const NEEDED = ['memory', '_start', 'asyncify_get_state', 'asyncify_start_unwind', 'asyncify_stop_unwind',
+  'asyncify_start_rewind', 'asyncify_stop_rewind'];
 
 // A new run of MODULE, which writes through WRITE(bytes); it throws what stops the
 // module from being instantiated.
 export function newRun(module, write) {
-  const run = instantiate(module, { write, lines: [], clock: 0n, waiting: false });
+  const missing = NEEDED.filter((name) => !WebAssembly.Module.exports(module).some((e) => e.name === name));
+  if (missing.length) throw new Error(`the module does not export ${missing.join(', ')}`);
+  const run = { write, lines: [], waiting: false, now: realTime };
+  run.exports = new WebAssembly.Instance(module, importsOf(module, run)).exports;
+  run.memory = run.exports.memory;
   // Asyncify keeps the unwound stack in a page of its own, past all the program has;
   // the program's allocator takes the pages after it.
   run.asyncifyData = run.memory.grow(1) * 65536;
   new DataView(run.memory.buffer).setUint32(run.asyncifyData + 4, run.asyncifyData + ASYNCIFY_STACK_BYTES, true);
-  return run;
-}
-
-// What a run waiting for a line is, with the lines it has been given since, to be
-// posted to a Worker (its memory transferred).
-export function moveOut(run) {
-  return {
-    lines: run.lines,
-    memory: run.memory.buffer.slice(0),
-    stackPointer: run.exports.__stack_pointer.value,
-    asyncifyData: run.asyncifyData,
-    clock: run.clock,
-  };
-}
-
-// The run that moveOut() gave, in a new instance of the same MODULE.
-export function moveIn(module, { lines, memory, stackPointer, asyncifyData, clock }, write) {
-  const run = instantiate(module, { write, lines, clock, waiting: true, asyncifyData });
-  const pages = (memory.byteLength - run.memory.buffer.byteLength) / 65536;
-  if (pages > 0) run.memory.grow(pages);
-  new Uint8Array(run.memory.buffer).set(new Uint8Array(memory));
-  run.exports.__stack_pointer.value = stackPointer;
   return run;
 }
 
@@ -216,6 +185,26 @@ export function failure(error, starting) {
   if (starting) return { failed: forbidden() ? 'forbidden' : 'instance', detail };
   if (error instanceof WebAssembly.RuntimeError) return { failed: 'crashed', detail: error.message };
   return { failed: 'page', detail };
+}
+
+// What MODULE writes before its first read (all it writes, where it ends first), on
+// a clock that stands still at AT ms: {bytes, result}, result being WAITING or how
+// the run ended (see resume()), or {waits: true} where the program waits on the
+// clock meanwhile, as a pause does, which it would then never end.
+export function firstOutput(module, at = 0) {
+  const pieces = [];
+  const run = newRun(module, (bytes) => pieces.push(...bytes));
+  let reads = 0;
+  let waits = false;
+  run.now = () => {
+    if (++reads > 1000) {
+      waits = true;
+      throw new Error('it waits on the clock');
+    }
+    return at;
+  };
+  const result = resume(run);
+  return waits ? { waits } : { bytes: Uint8Array.from(pieces), result };
 }
 
 // Whether WebAssembly may run here at all: an empty module can be, wherever the

@@ -1,20 +1,29 @@
-// A run of the program from its first wait for a line on, in a Worker of its own, so
-// that its busy-wait pauses never hold up the page (see program.mjs). From the page:
-// {module, state} once, the compiled module and what moveOut() took from the run on
-// the page's thread; then {line} for each line the terminal sends (an empty one at
-// the end of input). To the page: {output} for each write, then {exit}, or {failed,
-// detail} when the program cannot go on.
-import { failure, give, moveIn, resume, WAITING } from './program.mjs';
+// A run of the program in a Worker of its own, so that its busy-wait pauses never
+// hold up the page. From the page: {module, shown} once, the compiled module and the
+// bytes the page has already shown as the program's first output (see page.js);
+// then {line} for each line the terminal sends (an empty one at the end of input).
+// To the page: {output} for each write after those, then {exit}, or {failed, detail}
+// when the program cannot go on.
+import { failure, give, newRun, resume, WAITING } from './program.mjs';
 
 let run = null;
+let shown = null;
+let first = []; // what the program writes before its first read, until it has read
 
 function write(output) {
-  postMessage({ output }, [output.buffer]);
+  if (first) first.push(...output);
+  else postMessage({ output }, [output.buffer]);
 }
 
-// Runs on while the run has lines to read.
+// Runs on while the run has lines to read. The program's output up to its first
+// read must be what the page showed for it.
 function goOn() {
-  const result = resume(run);
+  let result = resume(run);
+  if (first) {
+    const same = first.length === shown.length && first.every((byte, i) => byte === shown[i]);
+    if (!same) result = { failed: 'page', detail: 'the program began otherwise than the page showed' };
+    first = null;
+  }
   if (result === WAITING) return;
   run = null;
   postMessage(result);
@@ -22,8 +31,9 @@ function goOn() {
 
 onmessage = ({ data }) => {
   if (data.module) {
+    shown = data.shown;
     try {
-      run = moveIn(data.module, data.state, write);
+      run = newRun(data.module, write);
     } catch (e) {
       postMessage(failure(e, true));
       return;
@@ -34,3 +44,4 @@ onmessage = ({ data }) => {
     goOn();
   }
 };
+onmessageerror = () => postMessage({ failed: 'page', detail: 'the Worker could not read what the page sent it' });

@@ -10,12 +10,12 @@
 // finished run. --list prints each case with each engine it runs in, a pair a line.
 import { engines, openPage, origins } from './browsers.mjs';
 import { withModule } from '../../src/web/embed.mjs';
-import { failing, KEPT, keepsItsStack, QUESTION } from './modules.mjs';
+import { failing, QUESTION } from './modules.mjs';
+import { CLOSING, EARLY, LATE, preparation } from './pauses.mjs';
 import {
   ENDED as ended,
   FAILED,
   notCompiled,
-  STARTING as starting,
   STOPPED as stopped,
   WASM_FORBIDDEN,
   WORKER_FORBIDDEN,
@@ -30,8 +30,10 @@ const tooMany = "But I don't have that many viruses :-(";
 // README gives it (80 columns need 780 px or so; the console ends 460 to 560 px down).
 const frameSize = { width: 800, height: 640 };
 
-// The gap between a line's showing and the next's, in seconds, against bounds.
-function expectGap(ui, shown, line, min, max) {
+// The gap between a line's showing and the next's, in seconds, against bounds: a
+// pause's length, or MIN to MAX.
+function expectGap(ui, shown, line, min, max = min) {
+  if (min === max) [min, max] = [min - EARLY, max + LATE];
   const i = shown.findIndex((s) => s.line === line);
   if (!ui.check(i >= 0 && i + 1 < shown.length, `no line after "${line}"`)) return;
   const gap = (shown[i + 1].at - shown[i].at) / 1000;
@@ -231,21 +233,31 @@ function holdInflate() {
 
 // A failing module in place of the program: what the page says, and what Enter
 // does then. A module that failed runs again on Enter (one that asked asks again);
-// one that never compiles says what helps, and Enter does nothing.
+// one that never compiles says what helps, and Enter does nothing. No Worker is
+// left after a failure. A page that shows another first output than its module's
+// (a page built or changed wrongly) says so once its Worker has run the module.
 const failureLines = {
   crash: FAILED.crashed,
   unanswered: () => FAILED.unanswered('sched_yield'),
   page: FAILED.page,
   instance: FAILED.notStarted,
+  asyncify: () => FAILED.notStarted('Error: the module does not export asyncify_get_state, asyncify_start_unwind, ' +
+    'asyncify_stop_unwind, asyncify_start_rewind, asyncify_stop_rewind'),
   compile: notCompiled,
 };
+const OTHER_QUESTION = 'a question the module does not ask';
 const failureCases = Object.fromEntries(
-  Object.entries(failureLines).map(([way, line]) => [
+  [...Object.entries(failureLines), ['unlike', FAILED.page]].map(([way, line]) => [
     `fails-${way}`,
     {
-      program: (html) => withModule(html, failing[way].module),
+      program: (html) =>
+        way === 'unlike'
+          ? withModule(html, failing.crash.module, Buffer.from(`${OTHER_QUESTION}\n`))
+          : withModule(html, failing[way].module),
       async run(ui) {
-        if (failing[way].asks) {
+        if (way === 'unlike') {
+          await waitForLines(ui, [OTHER_QUESTION, line]);
+        } else if (failing[way].asks) {
           await ui.expectScreen([QUESTION], 10);
           await ui.typeLine('x');
           await waitForLines(ui, [QUESTION, 'x', line]);
@@ -262,6 +274,7 @@ const failureCases = Object.fromEntries(
           await ui.sleep(500);
           ui.check(screenMatches(await ui.screen(), [line]), 'Enter after the failure left more than its line');
         }
+        if (ui.engine === 'chromium') await expectWorkers(ui, 0, 'after the failure');
       },
     },
   ]),
@@ -285,10 +298,10 @@ const cases = {
       await ui.expectScreen([ask, '2', preparing(2), confirm(2), 'yes', 'installing first virus...',
         'installation complete', 'installation complete', 'Success!', ended]);
       const shown = await ui.linesShown();
-      expectGap(ui, shown, preparing(2), 0.75, 1.8); // wasi-libc's first rand() makes it 1 s
+      expectGap(ui, shown, preparing(2), preparation(2));
       expectGap(ui, shown, 'installing first virus...', 0.2, 6);
       expectGap(ui, shown, 'installation complete', 0.2, 6); // the first, before the second's pause
-      expectGap(ui, shown, 'Success!', 1.75, 2.8);
+      expectGap(ui, shown, 'Success!', CLOSING);
       if (screenshot) await ui.screenshot(screenshot);
     },
   },
@@ -301,7 +314,7 @@ const cases = {
       await ui.typeLine('no');
       await ui.waitForLine(ended);
       await ui.expectScreen([ask, '1', preparing(1), confirm(1), 'no', 'Have a nice day!', ended]);
-      expectGap(ui, await ui.linesShown(), 'Have a nice day!', 1.75, 2.8);
+      expectGap(ui, await ui.linesShown(), 'Have a nice day!', CLOSING);
     },
   },
 
@@ -656,17 +669,6 @@ const cases = {
 };
 
 Object.assign(cases, failureCases);
-// A run moves from the page's thread to a Worker at its first read, its stack with
-// it: a module that finds the word it left on its stack, once the line has come,
-// says so and ends.
-cases['moved-stack'] = {
-  program: (html) => withModule(html, keepsItsStack),
-  async run(ui) {
-    await ui.expectScreen([QUESTION], 10);
-    await ui.typeLine('x');
-    await waitForLines(ui, [QUESTION, 'x', KEPT, ended]);
-  },
-};
 // A host whose own policy forbids what the page needs gets a line that says so, and
 // Enter does nothing; the policy of all the page needs (as the README gives it) runs it.
 const needs = {
@@ -752,24 +754,21 @@ Object.assign(cases, {
     },
   },
 
-  // Until the program's first output the console says it is starting, and the line
-  // goes with it. Keys typed meanwhile show nothing and answer nothing. The program is
-  // held back from starting: its module's bytes come only when the case lets them. A
-  // run again starts from the module compiled already, and its screen holds its
-  // question alone.
+  // The first question shows at once, before the program runs: its module is held
+  // back here until the case lets it come. Keys typed meanwhile show as typed, and
+  // the program reads them once it runs. A run again starts from the module
+  // compiled already, and its screen holds its question alone.
   starting: {
     program: (html) => html.replace('<head>', `<head>\n<script>(${holdInflate})();</script>`),
     async run(ui) {
-      await ui.waitForLine(starting, 5);
-      await ui.expectScreen([starting]);
+      await ui.waitForLine(ask, 5);
       await ui.typeLine('5');
       await ui.sleep(300);
-      await ui.expectScreen([starting]);
+      await ui.expectScreen([ask, '5']);
       await ui.evaluate(() => window.releaseInflate());
-      await ui.waitForLine(ask);
-      await ui.expectScreen([ask]);
-      await ui.press('Control+D');
-      await ui.waitForLine(ended);
+      await ui.waitForLine(preparing(5));
+      await ui.press('Control+C');
+      await ui.waitForLine(stopped);
       await ui.press('Enter');
       await ui.expectScreen([ask]);
       await ui.typeLine('1');

@@ -1,8 +1,7 @@
 // Usage: node slow_host.mjs PAGE.html
-// A host that sends the page slowly: the part up to the end of the page's first
-// script at once, the rest two seconds later. The module compiles in the meantime,
-// long before the page's main script is there to run it; the page must still show
-// the program's first question, once, and run on.
+// A host that sends the page slowly: the part up to the end of the program's module
+// at once, the rest two seconds later. The page must show the program's first
+// question once the rest has come, once, and run on.
 // In headless Chromium (the one on PATH, or CHROMIUM), over playwright-core.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -10,7 +9,7 @@ import { createServer } from 'node:http';
 import { chromium } from 'playwright-core';
 
 const html = readFileSync(process.argv[2], 'utf8');
-const cut = html.indexOf('</script>', html.indexOf('<script>')) + '</script>'.length;
+const cut = html.indexOf('</script>', html.indexOf('id="program"')) + '</script>'.length;
 const server = createServer((request, response) => {
   if (request.url !== '/page.html') return response.writeHead(404).end();
   response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
