@@ -6,14 +6,16 @@
 // (default: every engine the page's cases run in, through tests/web/browsers.mjs).
 // It prints the page's size and, for each engine,
 // how long after the start of the load each page's first line shows, the ratio of
-// the medians, and, for the page, how far the preparation pause (4 viruses: 2 s
-// here) and the closing pause (2 s) are from their lengths. Each line's time is
-// taken in the page, by its own clock, when the terminal's rows first hold it (the
-// recorder browsers.mjs puts in the page from its first moment).
+// the medians, and, for the page, how far the preparation pause (4 viruses) and the
+// closing pause are from their lengths, which it takes from the page's cases
+// (tests/web/pauses.mjs); a pause as far off as the cases fail on fails it. Each
+// line's time is taken in the page, by its own clock, when the terminal's rows
+// first hold it (the recorder browsers.mjs puts in the page from its first moment).
 import { statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { ENDED, STARTING } from '../src/web/texts.mjs';
+import { ENDED } from '../src/web/texts.mjs';
 import { engines, openPage } from '../tests/web/browsers.mjs';
+import { CLOSING, EARLY, LATE, preparation } from '../tests/web/pauses.mjs';
 
 const [pagePath, loadsArg, ...engineArgs] = process.argv.slice(2);
 const loads = Number(loadsArg ?? 20);
@@ -41,18 +43,15 @@ async function measure(engine, path, isPage) {
   const ui = await openPage(engine, path);
   try {
     versions[engine] ??= await versionOf[engine](ui.raw);
-    // The program's first line, or the reference's: not the page's own line that
-    // the program is starting, and keys typed before it would be dropped.
-    const programs = (lines) => lines.filter((l) => l.line !== STARTING);
-    const [first] = programs(await linesWhen(ui, (lines) => programs(lines).length > 0));
+    const [first] = await linesWhen(ui, (lines) => lines.length > 0);
     if (!isPage) return { first: first.at };
     await ui.typeLine('4 n');
     const lines = await linesWhen(ui, (shown) => shown.some((l) => l.line === ENDED));
     const at = (prefix) => lines.find((l) => l.line.startsWith(prefix)).at;
     return {
       first: first.at,
-      preparation: at('Are you sure') - at('preparing to install') - 2000,
-      closing: at(ENDED) - at('Have a nice day!') - 2000,
+      preparation: at('Are you sure') - at('preparing to install') - preparation(4) * 1000,
+      closing: at(ENDED) - at('Have a nice day!') - CLOSING * 1000,
     };
   } finally {
     await ui.close();
@@ -63,6 +62,16 @@ const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
 const range = (values) =>
   `median ${median(values).toFixed(1)} ms, from ${sorted(values)[0].toFixed(1)} to ${sorted(values).at(-1).toFixed(1)} ms`;
+
+let wrong = false;
+function expectPause(what, seconds, offs) {
+  console.log(`  ${what} (${seconds} s), measured minus its length: ${range(offs)}`);
+  const far = offs.filter((off) => off < -EARLY * 1000 || off > LATE * 1000);
+  if (far.length) {
+    console.log(`  FAILED: the ${what} was off by ${far.map((off) => off.toFixed(0)).join(', ')} ms`);
+    wrong = true;
+  }
+}
 
 const chosen = engineArgs.length ? engineArgs : engines;
 console.log(`${pagePath}: ${statSync(pagePath).size} bytes; ${loads} loads of it and of ${referencePath} in turn`);
@@ -79,6 +88,7 @@ for (const engine of chosen) {
   console.log(`  first line, the page:      ${range(firstOf(page))}`);
   console.log(`  first line, the reference: ${range(firstOf(reference))}`);
   console.log(`  ratio of the medians:      ${(median(firstOf(page)) / median(firstOf(reference))).toFixed(2)}`);
-  console.log(`  preparation pause (2 s), measured minus its length: ${range(page.map((r) => r.preparation))}`);
-  console.log(`  closing pause (2 s), measured minus its length:     ${range(page.map((r) => r.closing))}`);
+  expectPause('preparation pause', preparation(4), page.map((r) => r.preparation));
+  expectPause('closing pause', CLOSING, page.map((r) => r.closing));
 }
+process.exit(wrong ? 1 : 0);
