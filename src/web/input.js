@@ -10,7 +10,7 @@
 // Ctrl+V, Ctrl+Shift+V, Shift+Insert and a Mac's Cmd+V are the browser's paste,
 // which the console takes as typed text.
 import { Flags } from 'xterm-pty';
-import { followTextField } from './phone-input.js';
+import { followTextField, touchScreen } from './phone-input.js';
 
 const INTERRUPT = '\x03';
 const END_OF_INPUT = '\x04';
@@ -59,20 +59,34 @@ function setTermios(slave) {
 // on from where it was, as it would have had the line come whole.
 const LONGEST_PIECE = 4096;
 
+// Whether Linux's line discipline takes C as part of a word, as Ctrl-W erases one:
+// a letter, digit or _, by the first byte of C in UTF-8 and the kernel's Latin-1
+// table, so every other character but U+05C0 to U+05FF (first byte 0xD7, ×).
+const inWord = (c) => (c < '\x80' ? /\w/.test(c) : c < '\u05c0' || c > '\u05ff');
+
 // Everything typed, pasted or sent by a phone's keyboard passes here on its way to
-// the line discipline, as xterm.js's onData for the line discipline's addon.
+// the line discipline, as xterm.js's onData for the line discipline's addon. It
+// follows the line the line discipline holds, so that Ctrl-W goes on as the
+// Backspaces that erase a word as Linux does: xterm-pty's own takes ASCII alone.
 function inPieces(term, master) {
-  let pending = 0; // the characters of the line the line discipline holds, or fewer
+  const line = []; // the line's characters
   const cut = (data) => {
     let out = '';
     for (const c of data) {
-      if ('\r\n'.includes(c) || [INTERRUPT, END_OF_INPUT, ERASE_LINE, ERASE_WORD].includes(c)) {
-        pending = 0;
+      if ('\r\n'.includes(c) || [INTERRUPT, END_OF_INPUT, ERASE_LINE].includes(c)) {
+        line.length = 0;
       } else if (c === ERASE) {
-        pending = Math.max(0, pending - 1);
-      } else if (++pending > LONGEST_PIECE) {
+        line.pop();
+      } else if (c === ERASE_WORD) {
+        let end = line.length;
+        while (end > 0 && !inWord(line[end - 1])) end--;
+        while (end > 0 && inWord(line[end - 1])) end--;
+        out += ERASE.repeat(line.length - end);
+        line.length = end;
+        continue;
+      } else if (line.push(c) > LONGEST_PIECE) {
         out += END_OF_INPUT;
-        pending = 1;
+        line.splice(0, line.length - 1);
       }
       out += c;
     }
@@ -87,6 +101,7 @@ function inPieces(term, master) {
     });
   const view = Object.create(term, { onData: { value: onData } });
   term.loadAddon({ activate: () => master.activate(view), dispose: () => master.dispose() });
+  return line;
 }
 
 // Text as typed: newlines are Enter, and control characters, which no key that
@@ -94,12 +109,25 @@ function inPieces(term, master) {
 // eslint-disable-next-line no-control-regex
 const asTyped = (text) => text.replace(/\r\n?|\n/g, '\r').replace(/[\x00-\x08\x0a-\x0c\x0e-\x1f\x7f-\x9f]/g, '');
 
+// Returns typedLength(): how many characters of a line are typed and not yet read.
 export function takeInput(term, master, slave) {
   setTermios(slave);
-  inPieces(term, master);
+  const line = inPieces(term, master);
   const field = term.textarea;
   const type = (text) => term.input(asTyped(text), true);
   const phone = followTextField(field, { type, erase: (count) => term.input(ERASE.repeat(count), true) });
+
+  // Text that comes with no key (dictation, an emoji picker, an on-screen keyboard
+  // on a desktop) is typed here: xterm.js takes it only out of its screen-reader
+  // mode. A key's own text comes in the input event just after its keydown.
+  let keyDown = false;
+  field.addEventListener('keydown', () => (keyDown = true));
+  field.addEventListener('keyup', () => (keyDown = false));
+  field.addEventListener('input', (event) => {
+    const keyless = !keyDown && event.inputType === 'insertText' && event.data && !event.isComposing;
+    keyDown = false;
+    if (keyless && !touchScreen.matches) type(event.data);
+  });
 
   term.attachCustomKeyEventHandler((event) => {
     if (event.type === 'keyup') return true;
@@ -125,4 +153,5 @@ export function takeInput(term, master, slave) {
     },
     true,
   );
+  return { typedLength: () => line.length };
 }

@@ -69,7 +69,7 @@ const term = new Terminal(TERMINAL_OPTIONS);
 const { master, slave } = openpty();
 const consoleElement = document.getElementById('console');
 term.open(consoleElement);
-takeInput(term, master, slave);
+const input = takeInput(term, master, slave);
 
 // 80 columns, or as many as fit a narrow screen, where lines wrap as in a narrow terminal.
 function fitWidth() {
@@ -83,8 +83,8 @@ fitWidth();
 addEventListener('resize', fitWidth);
 
 // The running program and what the page knows of it, or null between runs: its
-// Worker once made, the lines typed before that, whether its output so far ends
-// with a line, and whether it has been sent a line.
+// Worker once made, the lines typed before that, and whether its output so far
+// ends with a line.
 let current = null;
 let canRun = true; // false once the program is known never to run here
 
@@ -107,14 +107,16 @@ function show(thisRun, output) {
   if (output.length) thisRun.atLineStart = output[output.length - 1] === 10;
 }
 
-// The page's own line TEXT ends the run, after what the program wrote; or ALONE on
-// the screen, where the program never ran, in place of the question shown for it.
+// The page's own line TEXT ends the run, after what the program wrote and what was
+// typed and not read, which stays on the screen as in a terminal; or ALONE on the
+// screen, where the program never ran, in place of the question shown for it.
 function endWith(thisRun, text, alone = false) {
   thisRun.worker?.terminate();
   if (current === thisRun) current = null;
-  term.input(KILL_LINE, false);
+  const newLine = !thisRun.atLineStart || input.typedLength() > 0;
   setModes(false);
-  slave.write(`${alone ? CLEAR : thisRun.atLineStart ? '' : '\n'}${text}\n`);
+  term.input(KILL_LINE, false); // with no echo: the line is dropped, not erased
+  slave.write(`${alone ? CLEAR : newLine ? '\n' : ''}${text}\n`);
 }
 
 // No run can help: Enter does nothing after this line.
@@ -137,7 +139,7 @@ function finish(thisRun, result) {
 // A run shows the program's first output at once, as the build found it, and its
 // Worker runs the program from the start, which checks that it writes the same.
 function run() {
-  const thisRun = { worker: null, typed: [], atLineStart: true, answered: false };
+  const thisRun = { worker: null, typed: [], atLineStart: true };
   current = thisRun;
   setModes(false);
   term.input(KILL_LINE, false); // what was typed unseen since the Enter
@@ -202,24 +204,16 @@ async function start(thisRun) {
   }
 }
 
-// Each read is one line, or nothing for Ctrl-D at the start of a line. Enters alone
-// at the first question are dropped, where they would only be more of the Enters
-// that started the run (the program skips an empty line anyway): the cursor goes
-// back up over the line discipline's echo, which is drawn with it, so it never shows.
-const UNDO_ENTER = '\x1b[A\r';
+// Each read is one line, or nothing for Ctrl-D at the start of a line.
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
   if (!current) {
     if (canRun && line.includes(10)) run();
-    return;
+  } else if (current.worker) {
+    current.worker.postMessage({ line });
+  } else {
+    current.typed.push(line);
   }
-  if (!current.answered && current.atLineStart && line.length === 1 && line[0] === 10) {
-    slave.write(UNDO_ENTER);
-    return;
-  }
-  current.answered = true;
-  if (current.worker) current.worker.postMessage({ line });
-  else current.typed.push(line);
 });
 // The program stops at once; the line saying so waits for the line discipline's ^C,
 // and is left out if an Enter in the same task has already started a new run.

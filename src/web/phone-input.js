@@ -9,7 +9,7 @@
 // back what it removed and the text it put in; keys of code 229 and compositions
 // are kept from xterm.js. Keys xterm.js does read (Enter, a Bluetooth keyboard's)
 // still go to it, and the field's change they make is only noted.
-const touchScreen = matchMedia('(pointer: coarse)');
+export const touchScreen = matchMedia('(pointer: coarse)');
 
 export function followTextField(field, { type, erase }) {
   let told = field.value; // the field as the line discipline was last told of it

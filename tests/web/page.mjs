@@ -312,9 +312,13 @@ const cases = {
       await ui.typeLine('1');
       await ui.waitForLine(confirm(1));
       await ui.typeLine('no');
+      // Typed in the closing pause, with no Enter: left on the screen, as in a terminal.
+      await ui.waitForLine('Have a nice day!');
+      await ui.type('abc');
       await ui.waitForLine(ended);
-      await ui.expectScreen([ask, '1', preparing(1), confirm(1), 'no', 'Have a nice day!', ended]);
-      expectGap(ui, await ui.linesShown(), 'Have a nice day!', CLOSING);
+      await ui.expectScreen([ask, '1', preparing(1), confirm(1), 'no', 'Have a nice day!', 'abc', ended]);
+      const shown = (await ui.linesShown()).filter(({ line }) => !'abc'.startsWith(line)); // as it was typed
+      expectGap(ui, shown, 'Have a nice day!', CLOSING);
     },
   },
 
@@ -430,6 +434,17 @@ const cases = {
       await ui.waitForLine(tooMany, 5);
       await ui.sleep(100);
       await ui.expectScreen([ask, '12 12', tooMany, ask, tooMany, ask]);
+      // A word of letters beyond ASCII goes whole, as Linux's line discipline takes them.
+      await ui.type('1 éa');
+      await ui.press('Control+W');
+      await ui.typeLine('');
+      await ui.waitForLine(confirm(1), 5);
+      await ui.type('y éü');
+      await ui.press('Control+W');
+      await ui.typeLine('');
+      await ui.waitForLine('installing first virus...', 5);
+      await ui.expectScreen([ask, '12 12', tooMany, ask, tooMany, ask, '1', preparing(1), confirm(1), 'y',
+        'installing first virus...']);
     },
   },
 
@@ -558,6 +573,27 @@ const cases = {
   // its echo, and the program's reply (the question again, too many viruses, or the
   // count it prepares). Nine wrong answers, then a count, then Ctrl-C and Enter for a
   // new run (and one after an answer read wrong), so that a try costs little.
+  // Text that comes with no key (dictation, an emoji picker, an on-screen keyboard on
+  // a desktop) and text composed by an input method reach the program as they show.
+  'keyless-text': {
+    engines: ['chromium'],
+    why: "Chromium's DevTools protocol alone sends text with no key, and a composition",
+    async run(ui) {
+      const cdp = await ui.raw.context().newCDPSession(ui.raw);
+      await ui.waitForLine(ask);
+      await cdp.send('Input.insertText', { text: '2' });
+      await ui.press('Enter');
+      await ui.waitForLine(confirm(2));
+      for (const text of ['y', 'ye', 'yes']) {
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+      }
+      await cdp.send('Input.insertText', { text: 'yes' });
+      await ui.press('Enter');
+      await ui.waitForLine('installing first virus...');
+      await ui.expectScreen([ask, '2', preparing(2), confirm(2), 'yes', 'installing first virus...']);
+    },
+  },
+
   'phone-keyboard': {
     engines: ['chromium'],
     why: "a phone's keyboard is emulated over Chromium's DevTools protocol alone",
@@ -729,8 +765,9 @@ Object.assign(cases, {
     },
   },
 
-  // Between runs keys show nothing, Ctrl-C does nothing, and Enter alone counts: more
-  // Enters, however soon the new question shows, are not answers and leave no blank rows.
+  // Between runs keys show nothing, Ctrl-C does nothing, and Enter alone counts. The
+  // question shows with the Enter that starts the run, so more Enters are echoed at
+  // it, as in a terminal (and the program skips empty lines).
   'between-runs': {
     async run(ui) {
       await ui.waitForLine(ask);
@@ -745,12 +782,10 @@ Object.assign(cases, {
       await ui.press('Enter');
       await ui.press('Enter');
       await ui.press('Enter');
-      await ui.expectScreen([ask], 10);
       await ui.sleep(300);
-      await ui.expectScreen([ask]);
       await ui.typeLine('1');
       await ui.waitForLine(confirm(1));
-      await ui.expectScreen([ask, '1', preparing(1), confirm(1)]);
+      await ui.expectScreen([ask, '', '', '1', preparing(1), confirm(1)]);
     },
   },
 
