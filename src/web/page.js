@@ -82,6 +82,23 @@ function fitWidth() {
 fitWidth();
 addEventListener('resize', fitWidth);
 
+// The cursor keeps still for a person who asks for less motion.
+const lessMotion = matchMedia('(prefers-reduced-motion: reduce)');
+const blinkOrNot = () => (term.options.cursorBlink = !lessMotion.matches);
+blinkOrNot();
+lessMotion.addEventListener('change', blinkOrNot);
+
+// Where the console is taller than the window (a page zoomed in, a small screen),
+// the row the console writes on is kept in view while the console has the keys.
+// The page's own window is scrolled, never a host's around a frame.
+term.onWriteParsed(() => {
+  if (!consoleElement.contains(document.activeElement) || consoleElement.offsetHeight <= innerHeight) return;
+  const row = consoleElement.querySelector('.xterm-rows')?.children[term.buffer.active.cursorY];
+  const box = row?.getBoundingClientRect();
+  if (box && box.bottom > innerHeight) scrollBy(0, box.bottom - innerHeight);
+  else if (box && box.top < 0) scrollBy(0, box.top);
+});
+
 // The running program and what the page knows of it, or null between runs: its
 // Worker once made, the lines typed before that, and whether its output so far
 // ends with a line.

@@ -238,9 +238,13 @@ function keepEngineLog(ui, page) {
   page.on('request', (request) => ui.requested.push(request.url()));
 }
 
-async function openChromium(ui, url, { viewport, phone }) {
+async function openChromium(ui, url, { viewport, phone, scrollbars }) {
   const { chromium, devices } = await import('playwright-core');
-  const browser = await chromium.launch({ executablePath: program('CHROMIUM', 'chromium', 'chromium'), args: chromiumArgs });
+  const browser = await chromium.launch({
+    executablePath: program('CHROMIUM', 'chromium', 'chromium'),
+    args: chromiumArgs,
+    ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
+  });
   try {
     const context = await browser.newContext(phone ? devices['Pixel 7'] : { viewport });
     const page = await context.newPage();
@@ -503,7 +507,7 @@ const openers = { chromium: openChromium, firefox: openFirefox, webkit: openWebK
 // <iframe src="PAGE">), opened in its place; the page inside is then ui.frame, a ui
 // of its own with click(selector).
 export async function openPage(engine, file, { origin = 'file', viewport = { width: 1000, height: 640 }, phone = false,
-  check = () => {}, program = null, policy = null, host = null } = {}) {
+  scrollbars = false, check = () => {}, program = null, policy = null, host = null } = {}) {
   if (!openers[engine]) throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
   if (!origins.includes(origin)) throw new Error(`no origin ${origin}: one of ${origins.join(', ')}`);
   const ui = new Ui(engine, origin, check);
@@ -536,7 +540,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
   ui.hostUrl = host ? new URL(basename(hostPath), url).href : null;
   ui.unexpectedRequests = served?.unexpected ?? [];
   try {
-    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone });
+    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone, scrollbars });
   } catch (error) {
     served?.server.close();
     if (copy) removeFolder(copy);
