@@ -657,7 +657,7 @@ const cases = {
       await ui.type('ahead');
       await ui.waitForLine(ended);
       await ui.sleep(500);
-      await ui.expectScreen([ask, '1', preparing(1), confirm(1), 'n', 'Have a nice day!', 'typed', ended]);
+      await ui.expectScreen([ask, '1', preparing(1), confirm(1), 'n', 'Have a nice day!', 'typed', 'ahead', ended]);
       await ui.press('Enter');
       await ui.waitForLine(ask, 5);
       await ui.expectScreen([ask]);
