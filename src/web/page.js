@@ -2,9 +2,9 @@
 // discipline between them and the program (echo, Backspace, lines, Ctrl-C and
 // Ctrl-D as a Linux terminal in cooked mode has them), and the program, which this
 // file runs in a Worker for each run (worker.js), feeds line by line and stops.
-import { Terminal } from '@xterm/xterm';
 import { Flags, openpty } from 'xterm-pty';
-import { TERMINAL_OPTIONS } from './terminal.mjs';
+import { announcer } from './announce.js';
+import { openTerminal } from './terminal.mjs';
 import { ENDED, FAILED, notCompiled, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
 import { forbidden } from './program.mjs';
@@ -65,10 +65,10 @@ function newWorker() {
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
-const term = new Terminal(TERMINAL_OPTIONS);
 const { master, slave } = openpty();
 const consoleElement = document.getElementById('console');
-term.open(consoleElement);
+const term = openTerminal(consoleElement);
+const announce = announcer(term);
 const input = takeInput(term, master, slave);
 
 // 80 columns, or as many as fit a narrow screen, where lines wrap as in a narrow terminal.
@@ -121,6 +121,7 @@ const CLEAR = '\x1b[H\x1b[J\r';
 
 function show(thisRun, output) {
   slave.write(Array.from(output));
+  announce(output);
   if (output.length) thisRun.atLineStart = output[output.length - 1] === 10;
 }
 
@@ -134,6 +135,7 @@ function endWith(thisRun, text, alone = false) {
   setModes(false);
   term.input(KILL_LINE, false); // with no echo: the line is dropped, not erased
   slave.write(`${alone ? CLEAR : newLine ? '\n' : ''}${text}\n`);
+  announce(`\n${text}\n`);
 }
 
 // No run can help: Enter does nothing after this line.

@@ -1,0 +1,39 @@
+// What screen readers are told of the console: each batch of lines the program or
+// the page writes, once, as one entry of a log of the page's own. xterm.js's own
+// live region gives its whole text as new with each line it adds, until a key
+// empties it, so it is turned off.
+const MOST_ENTRIES = 50;
+
+export function announcer(term) {
+  term.element.querySelector('.live-region')?.setAttribute('aria-live', 'off');
+  const log = document.createElement('div');
+  log.setAttribute('role', 'log');
+  log.className = 'announced';
+  term.element.after(log);
+  // Lines that come together make one entry: of several added at once, a screen
+  // reader may read only the last. Nothing is added before the page's load, which
+  // a screen reader may not hear.
+  let pending = '';
+  let loaded = document.readyState === 'complete';
+  const flush = () => {
+    const text = pending.trim();
+    pending = '';
+    if (!text) return;
+    const entry = document.createElement('div');
+    entry.textContent = text;
+    log.append(entry);
+    if (log.childElementCount > MOST_ENTRIES) log.firstElementChild.remove();
+  };
+  if (!loaded) {
+    addEventListener('load', () => {
+      loaded = true;
+      setTimeout(flush);
+    }, { once: true });
+  }
+  const decoder = new TextDecoder();
+  return (output) => {
+    const queued = pending;
+    pending += typeof output === 'string' ? output : decoder.decode(output, { stream: true });
+    if (loaded && !queued) setTimeout(flush);
+  };
+}
