@@ -69,7 +69,7 @@ const { master, slave } = openpty();
 const consoleElement = document.getElementById('console');
 const term = openTerminal(consoleElement);
 const announce = announcer(term);
-const input = takeInput(term, master, slave);
+takeInput(term, master, slave);
 
 // 80 columns, or as many as fit a narrow screen, where lines wrap as in a narrow terminal.
 function fitWidth() {
@@ -100,8 +100,7 @@ term.onWriteParsed(() => {
 });
 
 // The running program and what the page knows of it, or null between runs: its
-// Worker once made, the lines typed before that, and whether its output so far
-// ends with a line.
+// Worker once made, and the lines typed before that.
 let current = null;
 let canRun = true; // false once the program is known never to run here
 
@@ -119,10 +118,9 @@ function setModes(on) {
 const RESET = '\x1bc\r'; // the whole terminal, scrollback too
 const CLEAR = '\x1b[H\x1b[J\r';
 
-function show(thisRun, output) {
+function show(output) {
   slave.write(Array.from(output));
   announce(output);
-  if (output.length) thisRun.atLineStart = output[output.length - 1] === 10;
 }
 
 // The page's own line TEXT ends the run, after what the program wrote and what was
@@ -131,7 +129,9 @@ function show(thisRun, output) {
 function endWith(thisRun, text, alone = false) {
   thisRun.worker?.terminate();
   if (current === thisRun) current = null;
-  const newLine = !thisRun.atLineStart || input.typedLength() > 0;
+  // Where the cursor is not at a row's start (a line the program did not end, a ^C,
+  // keys typed since its last line): by the line discipline's own count of it.
+  const newLine = master.ldisc.column > 0;
   setModes(false);
   term.input(KILL_LINE, false); // with no echo: the line is dropped, not erased
   slave.write(`${alone ? CLEAR : newLine ? '\n' : ''}${text}\n`);
@@ -158,13 +158,13 @@ function finish(thisRun, result) {
 // A run shows the program's first output at once, as the build found it, and its
 // Worker runs the program from the start, which checks that it writes the same.
 function run() {
-  const thisRun = { worker: null, typed: [], atLineStart: true };
+  const thisRun = { worker: null, typed: [] };
   current = thisRun;
   setModes(false);
   term.input(KILL_LINE, false); // what was typed unseen since the Enter
   slave.write(RESET);
   setModes(true);
-  show(thisRun, FIRST_OUTPUT);
+  show(FIRST_OUTPUT);
   afterDrawn(() => current === thisRun && start(thisRun));
 }
 
@@ -206,7 +206,7 @@ async function start(thisRun) {
   const { worker } = thisRun;
   worker.onmessage = ({ data }) => {
     if (current !== thisRun) return;
-    if (data.output) show(thisRun, data.output);
+    if (data.output) show(data.output);
     else finish(thisRun, data);
   };
   worker.onerror = (event) => {
@@ -240,7 +240,6 @@ slave.onSignal((signal) => {
   if (current && signal === 'SIGINT') {
     const stopped = current;
     stopped.worker?.terminate();
-    stopped.atLineStart = false; // the ^C
     current = null;
     queueMicrotask(() => current || endWith(stopped, STOPPED));
   }
