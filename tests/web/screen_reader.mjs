@@ -137,8 +137,19 @@ async function startXvfb() {
 }
 
 // A D-Bus session of its own, and the accessibility bus on it, which Orca turns on.
+// The session starts no services: what the browsers would have it start (the
+// desktop's portals, dconf) they do without, and nothing is left running.
+const sessionBus = (address) => `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>${address}</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+`;
 async function startBuses() {
-  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1', `--address=unix:path=${join(work, 'bus')}`], { env });
+  writeFileSync(join(work, 'session.conf'), sessionBus(`unix:path=${join(work, 'bus')}`));
+  const bus = start('dbus-daemon', [`--config-file=${join(work, 'session.conf')}`, '--nofork', '--print-address=1'], { env });
   env.DBUS_SESSION_BUS_ADDRESS = await poll(() => bus.output.split('\n').find((line) => line.startsWith('unix:')), 10,
     `the D-Bus session (${bus.output})`);
   const launcher = start('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'], { env });
