@@ -1,15 +1,14 @@
 // What screen readers are told of the console: each batch of lines the program or
-// the page writes, once, as one entry of a log of the page's own. xterm.js's own
-// live region gives its whole text as new with each line it adds, until a key
-// empties it, so it is turned off.
+// the page writes, once, as one entry of the page's own log (in page.html: a log
+// made by a script was at times not heard in Firefox). xterm.js's own live region
+// gives its whole text as new with each line it adds, until a key empties it, so
+// it is hidden from them: left in, its growing text kept Firefox sending events
+// that the screen reader had to work through.
 const MOST_ENTRIES = 50;
 
 export function announcer(term) {
-  term.element.querySelector('.live-region')?.setAttribute('aria-live', 'off');
-  const log = document.createElement('div');
-  log.setAttribute('role', 'log');
-  log.className = 'announced';
-  term.element.after(log);
+  term.element.querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+  const log = document.getElementById('announced');
   // Lines that come together make one entry: of several added at once, a screen
   // reader may read only the last. Nothing is added before the page's load, which
   // a screen reader may not hear.
