@@ -31,7 +31,13 @@ function consoleKeeps(event, term) {
   const { key } = event;
   const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
   if (key === 'Enter' || key === 'Backspace') return plain;
-  if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock'].includes(key)) return true; // nothing alone
+  // AltGr types nothing alone, and xterm.js, given it, lets the next key that sends
+  // something go by and waits for its keypress, which a dead key's composition
+  // never sends: after AltGr and a dead key, the next Enter was lost. (A dead key
+  // itself still goes to xterm.js: in Firefox the key that ends its composition
+  // comes as its plain letter, which xterm.js would type beside the composed one.)
+  if (key === 'AltGraph') return false;
+  if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(key)) return true; // nothing alone
   if (key === 'Dead' || key === 'Process' || event.keyCode === 229) return !event.ctrlKey && !event.metaKey; // a character being composed
   if (event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey) {
     return KEPT_CTRL_KEYS.has(event.keyCode) && !(event.keyCode === CTRL_C && term.hasSelection());

@@ -24,7 +24,7 @@
 // error and every URL the page asked for, or null where its client does not tell),
 // unexpectedRequests (what the HTTP server was asked beside the page);
 // screenshot(path), sleep(ms), check(ok, what), raw (the engine's own page or
-// driver), close().
+// driver), close(); in WebKit, display: its X server, for keys sent as X events.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -394,6 +394,7 @@ async function openWebKit(ui, url, { viewport, phone }) {
   try {
     const x = await startXvfb();
     stops.push(x.stop);
+    ui.display = x.display;
     const port = await freePort();
     const env = {
       ...process.env,

@@ -8,6 +8,7 @@
 // sees, on any request off the page's origin, and on a character drawn off its
 // cell. SCREENSHOT, with the install case, is where to save a picture of the
 // finished run. --list prints each case with each engine it runs in, a pair a line.
+import { execFileSync } from 'node:child_process';
 import { engines, openPage, origins } from './browsers.mjs';
 import { withModule } from '../../src/web/embed.mjs';
 import { failing, QUESTION } from './modules.mjs';
@@ -279,6 +280,73 @@ const failureCases = Object.fromEntries(
     },
   ]),
 );
+
+// Keys of a German keyboard (X's de layout) for the dead-keys case: each as X names
+// it, for xdotool, and as Chromium on Linux sends it, by its DevTools protocol. AltGr
+// is a key of its own; a dead key and the letter after it, which GTK's input method
+// composes, come as keys of code 229 around a composition. Any other key is pressed
+// as the driver presses it.
+const altGraph = { key: 'AltGraph', code: 'AltRight', windowsVirtualKeyCode: 225 };
+const thirdLevel = (letter, text, code, keyCode) => ({
+  x: ['keydown ISO_Level3_Shift', `key ${letter}`, 'keyup ISO_Level3_Shift'],
+  chromium: [{ down: altGraph }, { down: { key: text, code, windowsVirtualKeyCode: keyCode, text } },
+    { up: { key: text, code, windowsVirtualKeyCode: keyCode } }, { up: altGraph }],
+});
+// The dead key on CODE (its keyup of key code KEYCODE), with HELD held if any: it
+// composes ACCENT, which E then makes LETTER.
+const deadThenE = (code, keyCode, accent, letter, held) => [
+  ...(held ? [{ down: held }] : []),
+  { down: { key: 'Process', code, windowsVirtualKeyCode: 229 } },
+  { compose: accent },
+  { up: { key: 'Dead', code, windowsVirtualKeyCode: keyCode } },
+  ...(held ? [{ up: held }] : []),
+  { down: { key: 'Process', code: 'KeyE', windowsVirtualKeyCode: 229 } },
+  { commit: letter },
+  { up: { key: 'e', code: 'KeyE', windowsVirtualKeyCode: 69 } },
+];
+const germanKeys = {
+  AltGr: { x: ['key ISO_Level3_Shift'], chromium: [{ down: altGraph }, { up: altGraph }] },
+  '@': thirdLevel('q', '@', 'KeyQ', 81),
+  '€': thirdLevel('e', '€', 'KeyE', 69),
+  '{': thirdLevel('7', '{', 'Digit7', 55),
+  é: { x: ['key dead_acute', 'key e'], chromium: deadThenE('Equal', 187, '´', 'é') },
+  ê: { // AltGr+Ä is a dead ^
+    x: ['keydown ISO_Level3_Shift', 'key adiaeresis', 'keyup ISO_Level3_Shift', 'key e'],
+    chromium: deadThenE('Quote', 222, '^', 'ê', altGraph),
+  },
+};
+const xKeyNames = { Enter: 'Return', Backspace: 'BackSpace' };
+
+// A press(name) of germanKeys' keys and the driver's: in WebKit, X key events by
+// xdotool, in its X server set to the German layout (setxkbmap), to its window,
+// which is given the X server's focus (there is no window manager to give it).
+function germanKeyboard(ui) {
+  if (ui.engine === 'webkit') {
+    const env = { ...process.env, DISPLAY: ui.display };
+    const run = (command, ...args) => execFileSync(command, args, { env, encoding: 'utf8' }).trim();
+    run('setxkbmap', 'de');
+    const window = run('xdotool', 'search', '--onlyvisible', '--class', 'MiniBrowser').split('\n').pop();
+    run('xdotool', 'windowfocus', '--sync', window);
+    return async (name) => {
+      for (const command of germanKeys[name]?.x ?? [`key ${xKeyNames[name] ?? name}`]) run('xdotool', ...command.split(' '));
+    };
+  }
+  let cdp;
+  const send = {
+    down: (fields) => cdp.send('Input.dispatchKeyEvent', { type: fields.text ? 'keyDown' : 'rawKeyDown', ...fields }),
+    up: (fields) => cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...fields }),
+    compose: (text) => cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length }),
+    commit: (text) => cdp.send('Input.insertText', { text }),
+  };
+  return async (name) => {
+    if (!germanKeys[name]) return ui.press(name);
+    cdp ??= await ui.raw.context().newCDPSession(ui.raw);
+    for (const step of germanKeys[name].chromium) {
+      const [[what, value]] = Object.entries(step);
+      await send[what](value);
+    }
+  };
+}
 
 // Each case runs in every engine but those its engines leave out, for the reason
 // its why gives.
@@ -591,6 +659,40 @@ const cases = {
       await ui.press('Enter');
       await ui.waitForLine('installing first virus...');
       await ui.expectScreen([ask, '2', preparing(2), confirm(2), 'yes', 'installing first virus...']);
+    },
+  },
+
+  // After AltGr, alone or with a dead key, the next key still counts (xterm.js, given
+  // AltGr, let it go by), Enter and Backspace above all; AltGr's characters and a
+  // dead key without it type as before. Each answer shows as typed, and the program
+  // reads it and asks again.
+  'dead-keys': {
+    engines: ['chromium', 'webkit'],
+    why: 'headless Firefox over WebDriver BiDi sends no AltGr (WebDriver has no such key) and no composition; ' +
+      "Chromium's DevTools protocol sends both, as Chromium does on Linux, and WebKit gets X keys in its X server",
+    async run(ui) {
+      await ui.waitForLine(ask);
+      const press = germanKeyboard(ui);
+      const answers = [
+        { keys: ['ê', 'Enter'], shows: 'ê' },
+        { keys: ['ê', 'Backspace', 'x', 'Enter'], shows: 'x' },
+        { keys: ['x', 'AltGr', 'Enter'], shows: 'x' },
+        { keys: ['@', '€', '{', 'Enter'], shows: '@€{' },
+        { keys: ['é', 'Enter'], shows: 'é' },
+      ];
+      const rows = [ask];
+      for (const { keys, shows } of answers) {
+        // At a person's pace: xterm.js takes a composition's text a moment after it
+        // ends, and a key before that loses it (only a driver is that quick).
+        for (const key of keys) {
+          await press(key);
+          await ui.sleep(50);
+        }
+        rows.push(shows, ask);
+        let shown;
+        const same = await ui.poll(async () => JSON.stringify((shown = await ui.screen())) === JSON.stringify(rows), 5);
+        if (!ui.check(same, `after ${keys.join(' ')}, the screen is:\n  | ${shown.join('\n  | ')}\nnot:\n  | ${rows.join('\n  | ')}`)) break;
+      }
     },
   },
 
