@@ -107,7 +107,6 @@ function inPieces(term, master) {
     });
   const view = Object.create(term, { onData: { value: onData } });
   term.loadAddon({ activate: () => master.activate(view), dispose: () => master.dispose() });
-  return line;
 }
 
 // Text as typed: newlines are Enter, and control characters, which no key that
@@ -115,10 +114,9 @@ function inPieces(term, master) {
 // eslint-disable-next-line no-control-regex
 const asTyped = (text) => text.replace(/\r\n?|\n/g, '\r').replace(/[\x00-\x08\x0a-\x0c\x0e-\x1f\x7f-\x9f]/g, '');
 
-// Returns typedLength(): how many characters of a line are typed and not yet read.
 export function takeInput(term, master, slave) {
   setTermios(slave);
-  const line = inPieces(term, master);
+  inPieces(term, master);
   const field = term.textarea;
   const type = (text) => term.input(asTyped(text), true);
   const phone = followTextField(field, { type, erase: (count) => term.input(ERASE.repeat(count), true) });
@@ -159,5 +157,4 @@ export function takeInput(term, master, slave) {
     },
     true,
   );
-  return { typedLength: () => line.length };
 }
