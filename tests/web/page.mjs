@@ -473,8 +473,9 @@ const cases = {
         ui.check(keydown && !keydown.cancelled, `${key} was ${keydown ? 'kept from the browser' : 'not seen'}`);
         answer += '1';
         await ui.type('1');
-        await ui.sleep(20);
-        const rows = await ui.screen();
+        // The echo is drawn a frame or so later: the row is waited for, not a time.
+        let rows;
+        await ui.poll(async () => (rows = await ui.screen()).at(-1) === answer, 2);
         ui.check(rows.at(-1) === answer, `after ${key}, the answer shows as "${rows.at(-1)}", not "${answer}"`);
       }
       await ui.press('Tab');
