@@ -325,9 +325,18 @@ function folder(prefix) {
   folders.add(made);
   return made;
 }
-// The browser's processes may write their caches a moment after their driver is gone.
+// The browser's processes may write their caches a moment after their driver is gone:
+// a folder made while the tree is taken away (EISDIR, where a file was listed) goes
+// on the next try.
 function removeFolder(made) {
-  rmSync(made, { recursive: true, force: true, maxRetries: 10 });
+  for (let tries = 1; ; tries++) {
+    try {
+      rmSync(made, { recursive: true, force: true, maxRetries: 10 });
+      break;
+    } catch (error) {
+      if (tries === 10) throw error;
+    }
+  }
   folders.delete(made);
 }
 function child(command, args, options) {
