@@ -653,13 +653,15 @@ const cases = {
       await cdp.send('Input.insertText', { text: '2' });
       await ui.press('Enter');
       await ui.waitForLine(confirm(2));
-      for (const text of ['y', 'ye', 'yes']) {
+      for (const text of ['n', 'no']) {
         await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
       }
-      await cdp.send('Input.insertText', { text: 'yes' });
+      await cdp.send('Input.insertText', { text: 'no' });
       await ui.press('Enter');
-      await ui.waitForLine('installing first virus...');
-      await ui.expectScreen([ask, '2', preparing(2), confirm(2), 'yes', 'installing first virus...']);
+      // The screen read once it no longer changes (an install's next line would come
+      // 1.3 s after its first, which a loaded machine's read can miss).
+      await ui.waitForLine(ended);
+      await ui.expectScreen([ask, '2', preparing(2), confirm(2), 'no', 'Have a nice day!', ended]);
     },
   },
 
