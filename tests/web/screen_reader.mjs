@@ -2,11 +2,12 @@
 // The page as a screen reader's user meets it: Orca (Debian's orca) and a real,
 // headful browser (chromium, firefox or webkit: headless ones give screen readers
 // nothing) in an X server, a D-Bus session and an accessibility bus of this
-// script's own; a whole run typed as X key events (xdotool), and what Orca would
-// have spoken (its debug log) held to the lines the page drew. Each line is heard
-// once, in order, within 0.3 s of being drawn (the first question within 0.3 s of
-// Orca's last word on the page's opening, where that is later), the question before
-// any key is pressed, and each typed key once, as Orca's own echo. WebKitGTK sends
+// script's own; a whole run typed as X key events (xdotool), each answer once Orca
+// has fallen quiet, and what Orca would have spoken (its debug log) held to the
+// lines the page drew. Each line is heard once, in order, within 0.3 s of being
+// drawn (the first question within 0.3 s of Orca's last word on the page's
+// opening, where that is later), the question before any key is pressed, and each
+// typed key once, as Orca's own echo. WebKitGTK sends
 // a screen reader no event for a live region's change, so there the accessibility
 // tree is timed instead: each line in the console's text within 0.3 s. In every
 // engine the console's rows, as the tree ends with them, are the screen's, each a
@@ -16,7 +17,7 @@
 // and sound) and no speech server: speech goes nowhere, and the log says what it
 // was. Orca runs one at a time for each user: another Orca running fails this.
 import { execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
@@ -38,9 +39,10 @@ const session = [
 const lines = [ask, 'preparing to install 2 virus(es)...', confirm(2), 'installing first virus...',
   'installation complete', 'installation complete', 'Success!', ENDED];
 const SOON_MS = 300;
-// How long the question is left alone before the first key, so that it is heard
-// with none pressed, and how long speech may still come after the last line.
-const QUIET_MS = 1500;
+// A person types once the screen reader has said what it had to, so a key waits
+// until Orca's log (which grows with each event it takes) has been still this
+// long; and so does the end of the run, for speech that may still come.
+const QUIET_MS = 500;
 
 const [engine, page, keepLog] = process.argv.slice(2);
 if (!['chromium', 'firefox', 'webkit'].includes(engine) || !page) {
@@ -442,6 +444,15 @@ const orca = await startOrca();
 // The tree's text watched as the run goes where it is what is timed, and the whole
 // console read once at the end: the watching costs the browser time that Orca's
 // speech would wait for.
+async function orcaQuiet() {
+  let size = -1;
+  let since = 0;
+  await poll(() => {
+    const now = statSync(orca.log).size;
+    if (now !== size) [size, since] = [now, performance.now()];
+    return performance.now() - since >= QUIET_MS;
+  }, 30, 'Orca falling quiet');
+}
 const helper = join(here, 'atspi_rows.py');
 const snapshots = [];
 const watcher = engine === 'webkit' ? start(python, [helper], { env, stdio: ['ignore', 'pipe', 'inherit'] }) : null;
@@ -459,7 +470,7 @@ try {
   };
   for (const { after, type } of session) {
     await poll(drawnLine(after), 20, `the line "${after}"`);
-    await sleep(QUIET_MS);
+    await orcaQuiet();
     if (!(await browser.evaluate(consoleHasKeys))) throw new Error('the console does not have the keys');
     for (const key of [...type, 'Return']) {
       keys.push({ key, at: Date.now() });
@@ -472,7 +483,7 @@ try {
   check(false, error.message); // and what came until then is held to what should have
 }
 try {
-  await sleep(QUIET_MS);
+  await orcaQuiet();
   state = await browser.evaluate(pageState);
 } finally {
   // Before the browser closes, which empties the tree.
