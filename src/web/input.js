@@ -31,14 +31,17 @@ function consoleKeeps(event, term) {
   const { key } = event;
   const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
   if (key === 'Enter' || key === 'Backspace') return plain;
-  // AltGr types nothing alone, and xterm.js, given it, lets the next key that sends
-  // something go by and waits for its keypress, which a dead key's composition
-  // never sends: after AltGr and a dead key, the next Enter was lost. (A dead key
-  // itself still goes to xterm.js: in Firefox the key that ends its composition
-  // comes as its plain letter, which xterm.js would type beside the composed one.)
-  if (key === 'AltGraph') return false;
+  // AltGr and a dead key type nothing themselves (a dead key's composition does,
+  // which the browser runs), and xterm.js, given either, lets the next key that
+  // sends something go by and waits for its keypress, which may not come: after a
+  // dead key, the next Enter was lost.
+  if (key === 'AltGraph' || key === 'Dead') return false;
+  // The key that ends a dead key's composition is the composition's: Firefox sends
+  // it as its plain letter, which xterm.js would type, ending the composition there
+  // with the accent alone.
+  if (event.isComposing && isOneCharacter(key)) return false;
   if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(key)) return true; // nothing alone
-  if (key === 'Dead' || key === 'Process' || event.keyCode === 229) return !event.ctrlKey && !event.metaKey; // a character being composed
+  if (key === 'Process' || event.keyCode === 229) return !event.ctrlKey && !event.metaKey; // a character being composed
   if (event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey) {
     return KEPT_CTRL_KEYS.has(event.keyCode) && !(event.keyCode === CTRL_C && term.hasSelection());
   }
@@ -123,14 +126,25 @@ export function takeInput(term, master, slave) {
 
   // Text that comes with no key (dictation, an emoji picker, an on-screen keyboard
   // on a desktop) is typed here: xterm.js takes it only out of its screen-reader
-  // mode. A key's own text comes in the input event just after its keydown.
+  // mode. A key's own text comes in the input event just after its keydown. Firefox
+  // gives a composition's text after its end, as such text, and xterm.js, which
+  // reads the field a moment after a composition ends, takes it only if it has come
+  // by then: so it is typed here once xterm.js has had its moment, unless it took it.
   let keyDown = false;
-  field.addEventListener('keydown', () => (keyDown = true));
+  let sent = 0; // what has gone to the line discipline, counted
+  let sentAtEnd = null; // that count as the last composition ended
+  term.onData(() => sent++);
+  field.addEventListener('keydown', () => ([keyDown, sentAtEnd] = [true, null]));
   field.addEventListener('keyup', () => (keyDown = false));
+  field.addEventListener('compositionend', () => (sentAtEnd = sent));
   field.addEventListener('input', (event) => {
     const keyless = !keyDown && event.inputType === 'insertText' && event.data && !event.isComposing;
     keyDown = false;
-    if (keyless && !touchScreen.matches) type(event.data);
+    if (!keyless || touchScreen.matches) return;
+    const since = sentAtEnd;
+    sentAtEnd = null;
+    if (since === null) type(event.data);
+    else setTimeout(() => sent === since && type(event.data));
   });
 
   term.attachCustomKeyEventHandler((event) => {

@@ -4,7 +4,8 @@
 // gives back a ui that types at the page and reads it (see page.mjs's cases).
 //   chromium: Debian's Chromium (PATH, or CHROMIUM), headless, over playwright-core.
 //   firefox:  Debian's Firefox ESR (PATH, or FIREFOX), headless, over WebDriver BiDi
-//             with puppeteer-core.
+//             with puppeteer-core; with the option xKeys, headful in an X server of
+//             its own (Xvfb), for keys sent as X events.
 //   webkit:   WebKitWebDriver (PATH, or WEBKIT_WEBDRIVER) starting WebKitGTK's
 //             MiniBrowser (or MINIBROWSER) in an X server of its own (Xvfb), with
 //             selenium-webdriver.
@@ -24,7 +25,8 @@
 // error and every URL the page asked for, or null where its client does not tell),
 // unexpectedRequests (what the HTTP server was asked beside the page);
 // screenshot(path), sleep(ms), check(ok, what), raw (the engine's own page or
-// driver), close(); in WebKit, display: its X server, for keys sent as X events.
+// driver), close(); in WebKit, and in Firefox with xKeys, display: its X server,
+// for keys sent as X events.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -268,23 +270,43 @@ async function openChromium(ui, url, { viewport, phone, scrollbars }) {
   }
 }
 
-async function openFirefox(ui, url, { viewport, phone }) {
+// With X keys, Firefox runs headful in an X server of its own, whose keys go to its
+// window as a person's do: the window is given the X server's focus (there is no
+// window manager to give it) and a click in its blank page the keys, before the page
+// opens, or they stay in its address bar.
+async function openFirefox(ui, url, { viewport, phone, xKeys }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const puppeteer = (await import('puppeteer-core')).default;
-  const browser = await puppeteer.launch({
-    browser: 'firefox',
-    executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
-    headless: true,
-    // puppeteer-core's fresh profile turns Firefox's own traffic off (updates,
-    // telemetry, safe browsing, remote settings); a release build takes the
-    // profile's server for remote settings only with this set.
-    env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
-  });
+  const x = xKeys ? await startXvfb() : null;
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
+      headless: !x,
+      // puppeteer-core's fresh profile turns Firefox's own traffic off (updates,
+      // telemetry, safe browsing, remote settings); a release build takes the
+      // profile's server for remote settings only with this set. Its focus is
+      // faked unless real keys are to reach it.
+      env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1', ...(x && { DISPLAY: x.display }) },
+      ...(x && { extraPrefsFirefox: { 'focusmanager.testmode': false } }),
+    });
+  } catch (error) {
+    await x?.stop();
+    throw error;
+  }
   try {
     const [page] = await browser.pages();
     await page.setViewport(viewport); // the first page does not get a launch's default
     keepEngineLog(ui, page);
     await page.evaluateOnNewDocument(recordPage);
+    if (x) {
+      ui.display = x.display;
+      const env = { ...process.env, DISPLAY: x.display };
+      const window = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'firefox'], { env, encoding: 'utf8' });
+      execFileSync('xdotool', ['windowfocus', '--sync', window.trim().split('\n')[0]], { env });
+      execFileSync('xdotool', ['mousemove', '--sync', String(viewport.width / 2), String(viewport.height / 2), 'click', '1'], { env });
+    }
     await page.goto(url);
     ui.raw = page;
     ui.evaluate = (fn, ...args) => page.evaluate(fn, ...args);
@@ -305,9 +327,13 @@ async function openFirefox(ui, url, { viewport, phone }) {
       const box = await (await frame().$(selector)).boundingBox();
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     };
-    ui.closeEngine = () => browser.close();
+    ui.closeEngine = async () => {
+      await browser.close();
+      await x?.stop();
+    };
   } catch (error) {
     await browser.close();
+    await x?.stop();
     throw error;
   }
 }
@@ -517,7 +543,7 @@ const openers = { chromium: openChromium, firefox: openFirefox, webkit: openWebK
 // <iframe src="PAGE">), opened in its place; the page inside is then ui.frame, a ui
 // of its own with click(selector).
 export async function openPage(engine, file, { origin = 'file', viewport = { width: 1000, height: 640 }, phone = false,
-  scrollbars = false, check = () => {}, program = null, policy = null, host = null } = {}) {
+  scrollbars = false, xKeys = false, check = () => {}, program = null, policy = null, host = null } = {}) {
   if (!openers[engine]) throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
   if (!origins.includes(origin)) throw new Error(`no origin ${origin}: one of ${origins.join(', ')}`);
   const ui = new Ui(engine, origin, check);
@@ -550,7 +576,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
   ui.hostUrl = host ? new URL(basename(hostPath), url).href : null;
   ui.unexpectedRequests = served?.unexpected ?? [];
   try {
-    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone, scrollbars });
+    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone, scrollbars, xKeys });
   } catch (error) {
     served?.server.close();
     if (copy) removeFolder(copy);

@@ -293,39 +293,51 @@ const thirdLevel = (letter, text, code, keyCode) => ({
     { up: { key: text, code, windowsVirtualKeyCode: keyCode } }, { up: altGraph }],
 });
 // The dead key on CODE (its keyup of key code KEYCODE), with HELD held if any: it
-// composes ACCENT, which E then makes LETTER.
-const deadThenE = (code, keyCode, accent, letter, held) => [
+// composes ACCENT, which the key NEXT (its keyup's fields) then makes LETTER.
+const keyE = { key: 'e', code: 'KeyE', windowsVirtualKeyCode: 69 };
+const deadThen = (code, keyCode, accent, next, letter, held) => [
   ...(held ? [{ down: held }] : []),
   { down: { key: 'Process', code, windowsVirtualKeyCode: 229 } },
   { compose: accent },
   { up: { key: 'Dead', code, windowsVirtualKeyCode: keyCode } },
   ...(held ? [{ up: held }] : []),
-  { down: { key: 'Process', code: 'KeyE', windowsVirtualKeyCode: 229 } },
+  { down: { key: 'Process', code: next.code, windowsVirtualKeyCode: 229 } },
   { commit: letter },
-  { up: { key: 'e', code: 'KeyE', windowsVirtualKeyCode: 69 } },
+  { up: next },
 ];
 const germanKeys = {
   AltGr: { x: ['key ISO_Level3_Shift'], chromium: [{ down: altGraph }, { up: altGraph }] },
   '@': thirdLevel('q', '@', 'KeyQ', 81),
   '€': thirdLevel('e', '€', 'KeyE', 69),
   '{': thirdLevel('7', '{', 'Digit7', 55),
-  é: { x: ['key dead_acute', 'key e'], chromium: deadThenE('Equal', 187, '´', 'é') },
+  é: { x: ['key dead_acute', 'key e'], chromium: deadThen('Equal', 187, '´', keyE, 'é') },
   ê: { // AltGr+Ä is a dead ^
     x: ['keydown ISO_Level3_Shift', 'key adiaeresis', 'keyup ISO_Level3_Shift', 'key e'],
-    chromium: deadThenE('Quote', 222, '^', 'ê', altGraph),
+    chromium: deadThen('Quote', 222, '^', keyE, 'ê', altGraph),
+  },
+  // A dead key's accent alone: the dead key, then space; or the dead key twice.
+  '^ space': {
+    x: ['key dead_circumflex', 'key space'],
+    chromium: deadThen('Backquote', 220, '^', { key: ' ', code: 'Space', windowsVirtualKeyCode: 32 }, '^'),
+  },
+  '´ ´': {
+    x: ['key dead_acute', 'key dead_acute'],
+    chromium: deadThen('Equal', 187, '´', { key: 'Dead', code: 'Equal', windowsVirtualKeyCode: 187 }, '´'),
   },
 };
 const xKeyNames = { Enter: 'Return', Backspace: 'BackSpace' };
 
-// A press(name) of germanKeys' keys and the driver's: in WebKit, X key events by
-// xdotool, in its X server set to the German layout (setxkbmap), to its window,
-// which is given the X server's focus (there is no window manager to give it).
+// A press(name) of germanKeys' keys and the driver's: in WebKit and Firefox, X key
+// events by xdotool, in the browser's X server set to the German layout
+// (setxkbmap), to its window, which is given the X server's focus (there is no
+// window manager to give it).
 function germanKeyboard(ui) {
-  if (ui.engine === 'webkit') {
+  if (ui.display) {
     const env = { ...process.env, DISPLAY: ui.display };
     const run = (command, ...args) => execFileSync(command, args, { env, encoding: 'utf8' }).trim();
     run('setxkbmap', 'de');
-    const window = run('xdotool', 'search', '--onlyvisible', '--class', 'MiniBrowser').split('\n').pop();
+    const windowClass = { webkit: 'MiniBrowser', firefox: 'firefox' }[ui.engine];
+    const window = run('xdotool', 'search', '--onlyvisible', '--class', windowClass).split('\n').pop();
     run('xdotool', 'windowfocus', '--sync', window);
     return async (name) => {
       for (const command of germanKeys[name]?.x ?? [`key ${xKeyNames[name] ?? name}`]) run('xdotool', ...command.split(' '));
@@ -666,13 +678,15 @@ const cases = {
   },
 
   // After AltGr, alone or with a dead key, the next key still counts (xterm.js, given
-  // AltGr, let it go by), Enter and Backspace above all; AltGr's characters and a
-  // dead key without it type as before. Each answer shows as typed, and the program
-  // reads it and asks again.
+  // AltGr or a dead key, let it go by), Enter and Backspace above all; AltGr's
+  // characters, a dead key without it and a dead key's accent alone type once each,
+  // and the letter that ends a composition is not typed beside it (as Firefox sends
+  // it). Each answer shows as typed, and the program reads it and asks again.
+  // Chromium's DevTools protocol sends such keys as Chromium does on Linux; WebKit
+  // and Firefox get X keys in their X server (WebDriver has no AltGr, and no
+  // composition).
   'dead-keys': {
-    engines: ['chromium', 'webkit'],
-    why: 'headless Firefox over WebDriver BiDi sends no AltGr (WebDriver has no such key) and no composition; ' +
-      "Chromium's DevTools protocol sends both, as Chromium does on Linux, and WebKit gets X keys in its X server",
+    xKeys: true,
     async run(ui) {
       await ui.waitForLine(ask);
       const press = germanKeyboard(ui);
@@ -682,6 +696,8 @@ const cases = {
         { keys: ['x', 'AltGr', 'Enter'], shows: 'x' },
         { keys: ['@', '€', '{', 'Enter'], shows: '@€{' },
         { keys: ['é', 'Enter'], shows: 'é' },
+        { keys: ['^ space', 'Enter'], shows: '^' },
+        { keys: ['´ ´', 'Enter'], shows: '´' },
       ];
       const rows = [ask];
       for (const { keys, shows } of answers) {
@@ -1138,8 +1154,8 @@ function check(ok, what) {
   return ok;
 }
 
-const { phone, viewport, scrollbars, program, policy, host, expected } = cases[caseName];
-const ui = await openPage(engine, pagePath, { origin, phone, viewport, scrollbars, check, program, policy, host });
+const { phone, viewport, scrollbars, xKeys, program, policy, host, expected } = cases[caseName];
+const ui = await openPage(engine, pagePath, { origin, phone, viewport, scrollbars, xKeys, check, program, policy, host });
 try {
   // A page of its own takes the keys at once (one in a frame must not: see frame).
   if (!host) {
