@@ -303,7 +303,8 @@ async function openFirefox(ui, url, { viewport, phone, xKeys }) {
     if (x) {
       ui.display = x.display;
       const env = { ...process.env, DISPLAY: x.display };
-      const window = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'firefox'], { env, encoding: 'utf8' });
+      const window = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'firefox'],
+        { env, encoding: 'utf8', timeout: 20000 });
       execFileSync('xdotool', ['windowfocus', '--sync', window.trim().split('\n')[0]], { env });
       execFileSync('xdotool', ['mousemove', '--sync', String(viewport.width / 2), String(viewport.height / 2), 'click', '1'], { env });
     }
