@@ -45,7 +45,7 @@ run() {
 case $output in
   pipe) run "$@" | cat >"$work/stdout"; status=${PIPESTATUS[0]} ;;
   gone) run "$@" | head -c 1 >"$work/stdout"; status=${PIPESTATUS[0]} ;;
-  *) run "$@"; status=$? ;;
+  *) (run "$@"); status=$? ;; # in a shell of its own, which its exec replaces
 esac
 
 expect_clean_exit "$status" "$work/stderr"
