@@ -43,7 +43,7 @@ const servedPath = '/some/deep/path/virus-installer.html';
 const hostPath = '/some/deep/path/host.html';
 
 // Run in the page before anything of its own.
-function recordPage() {
+export function recordPage() {
   window.linesShown = [];
   window.pageProblems = [];
   const problem = (text) => window.pageProblems.push(text);
@@ -87,7 +87,7 @@ function recordPage() {
 
 // The page with the recorder as the first thing in its head, for an engine that
 // cannot run a script before the page's own.
-const withRecorder = (html) => html.replace('<head>', `<head>\n<script>(${recordPage})();</script>`);
+export const withRecorder = (html) => html.replace('<head>', `<head>\n<script>(${recordPage})();</script>`);
 
 // Serves FILES, by path, each {body, headers}; any other request is answered 404
 // and kept, so that the caller can fail on it (a browser's own request for

@@ -24,6 +24,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { ENDED } from '../../src/web/texts.mjs';
+import { recordPage, withRecorder } from './browsers.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 // Debian's, which has python3-pyatspi and the gi that Orca runs on.
@@ -212,27 +213,17 @@ function a11yAddress() {
   return reply.match(/"(.*)"/)[1];
 }
 
-// Run in the page before its own scripts: each row of the console as it is first
-// drawn, by the wall clock (Orca's and this script's).
-function recordPage() {
-  window.drawn = [];
-  const seen = new Set();
-  new MutationObserver(() => {
-    document.querySelectorAll('.xterm-rows > div').forEach((row, index) => {
-      const line = row.textContent.replace(/\u00a0/g, ' ').trimEnd();
-      if (line && !seen.has(`${index}:${line}`)) {
-        seen.add(`${index}:${line}`);
-        window.drawn.push({ line, at: Date.now() });
-      }
-    });
-  }).observe(document, { subtree: true, childList: true, characterData: true });
-  addEventListener('load', () => (window.loadedAt = Date.now()));
-}
-const pageState = () => ({
-  drawn: window.drawn,
-  loadedAt: window.loadedAt,
-  screen: [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
-});
+// The lines as the page's recorder (browsers.mjs) saw each first drawn, and the page's
+// load event, by the wall clock (Orca's and this script's): the page's clock set to
+// it as the two are read together.
+const pageState = () => {
+  const wall = (at) => at + Date.now() - performance.now();
+  return {
+    drawn: window.linesShown.map(({ line, at }) => ({ line, at: wall(at) })),
+    loadedAt: wall(performance.getEntriesByType('navigation')[0]?.loadEventStart ?? NaN),
+    screen: [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
+  };
+};
 
 const chromiumArgs = [
   '--disable-gpu',
@@ -299,7 +290,7 @@ async function openBrowser() {
     // at the start of the page's head.
     open: (file) => {
       const copy = join(work, 'page.html');
-      writeFileSync(copy, readFileSync(file, 'utf8').replace('<head>', `<head>\n<script>(${recordPage})();</script>`));
+      writeFileSync(copy, withRecorder(readFileSync(file, 'utf8')));
       return driver.get(pathToFileURL(copy).href);
     },
     evaluate: (fn) => driver.executeScript(`return (${fn})()`),
