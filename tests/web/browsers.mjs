@@ -27,6 +27,8 @@
 // screenshot(path), sleep(ms), check(ok, what), raw (the engine's own page or
 // driver), close(); in WebKit, and in Firefox with xKeys, display: its X server,
 // for keys sent as X events.
+// Beside it, for the screen-reader test too: the page's recorder (recordPage,
+// withRecorder), checker(), program(), startXvfb() and freePort().
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -41,6 +43,21 @@ export const origins = ['file', 'http'];
 // that frames it, beside it.
 const servedPath = '/some/deep/path/virus-installer.html';
 const hostPath = '/some/deep/path/host.html';
+
+// A test's checks: check(ok, what) says what failed, and counts it; failures(), the count.
+export function checker() {
+  let failed = 0;
+  return {
+    check(ok, what) {
+      if (!ok) {
+        console.log(`FAILED: ${what}`);
+        failed++;
+      }
+      return ok;
+    },
+    failures: () => failed,
+  };
+}
 
 // Run in the page before anything of its own.
 export function recordPage() {
@@ -108,7 +125,7 @@ async function serve(files) {
   return { server, unexpected, url: (path) => `http://127.0.0.1:${server.address().port}${path}` };
 }
 
-function program(variable, name, debianPackage) {
+export function program(variable, name, debianPackage) {
   if (process.env[variable]) return process.env[variable];
   try {
     return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
@@ -374,9 +391,11 @@ function child(command, args, options) {
 }
 
 // An X server of its own, on the first free display, which it names on a pipe. It
-// ends with its last client too, should this script be killed before it stops it.
-async function startXvfb() {
-  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-terminate'], {
+// ends with its last client too, should this script be killed before it stops it,
+// unless told it LIVES ON (for clients that come and go before the one that stays).
+export async function startXvfb({ livesOn = false } = {}) {
+  const ends = livesOn ? [] : ['-terminate'];
+  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', ...ends], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let said = '';
@@ -401,7 +420,7 @@ async function startXvfb() {
 }
 
 // A port nobody listens on now, for WebKitWebDriver.
-async function freePort() {
+export async function freePort() {
   const server = createServer();
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const { port } = server.address();

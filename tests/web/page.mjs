@@ -9,7 +9,7 @@
 // cell. SCREENSHOT, with the install case, is where to save a picture of the
 // finished run. --list prints each case with each engine it runs in, a pair a line.
 import { execFileSync } from 'node:child_process';
-import { engines, openPage, origins } from './browsers.mjs';
+import { checker, engines, openPage, origins } from './browsers.mjs';
 import { withModule } from '../../src/web/embed.mjs';
 import { failing, QUESTION } from './modules.mjs';
 import { CLOSING, EARLY, LATE, preparation } from './pauses.mjs';
@@ -1145,14 +1145,7 @@ if (!enginesOf(caseName).includes(engine)) {
   process.exit(2);
 }
 
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    console.log(`FAILED: ${what}`);
-    failures++;
-  }
-  return ok;
-}
+const { check, failures } = checker();
 
 const { phone, viewport, scrollbars, xKeys, program, policy, host, expected } = cases[caseName];
 const ui = await openPage(engine, pagePath, { origin, phone, viewport, scrollbars, xKeys, check, program, policy, host });
@@ -1167,5 +1160,5 @@ try {
 } finally {
   await ui.close();
 }
-console.log(failures ? `${name}: ${failures} failed` : `${name}: passed`);
-process.exit(failures ? 1 : 0);
+console.log(failures() ? `${name}: ${failures()} failed` : `${name}: passed`);
+process.exit(failures() ? 1 : 0);

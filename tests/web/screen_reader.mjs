@@ -18,13 +18,12 @@
 // was. Orca runs one at a time for each user: another Orca running fails this.
 import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { ENDED } from '../../src/web/texts.mjs';
-import { recordPage, withRecorder } from './browsers.mjs';
+import { checker, freePort, program, recordPage, startXvfb, withRecorder } from './browsers.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 // Debian's, which has python3-pyatspi and the gi that Orca runs on.
@@ -51,14 +50,7 @@ if (!['chromium', 'firefox', 'webkit'].includes(engine) || !page) {
   process.exit(2);
 }
 
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    console.log(`FAILED: ${what}`);
-    failures++;
-  }
-  return ok;
-}
+const { check, failures } = checker();
 
 // Everything started here is stopped, and the folder removed, however this ends.
 const work = mkdtempSync(join(tmpdir(), 'screen-reader-'));
@@ -69,15 +61,6 @@ function cleanUp() {
 }
 process.on('exit', cleanUp);
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
-
-function program(variable, name, debianPackage) {
-  if (process.env[variable]) return process.env[variable];
-  try {
-    return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-  } catch {
-    throw new Error(`no ${name} on PATH (Debian package ${debianPackage}), and ${variable} is not set`);
-  }
-}
 
 function start(command, args, options = {}) {
   const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
@@ -123,21 +106,6 @@ const env = {
 };
 for (const folder of [env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME]) mkdirSync(folder, { recursive: true });
 mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
-
-// The X server, on the first free display, which it names on a pipe.
-async function startXvfb() {
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let said = '';
-  return new Promise((done, fail) => {
-    xvfb.stdio[3].on('data', (chunk) => {
-      said += chunk;
-      if (said.includes('\n')) done(`:${said.trim()}`);
-    });
-    xvfb.on('exit', (code) => fail(new Error(`Xvfb exited (${code}): ${xvfb.output}`)));
-  });
-}
 
 // A D-Bus session of its own, and the accessibility bus on it, which Orca turns on.
 // The session starts no services: what the browsers would have it start (the
@@ -236,15 +204,6 @@ const chromiumArgs = [
   '--window-position=0,0',
   '--window-size=1100,800',
 ];
-
-// A port nobody listens on now, for WebKitWebDriver.
-async function freePort() {
-  const server = createServer();
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const { port } = server.address();
-  await new Promise((done) => server.close(done));
-  return port;
-}
 
 // The browser, headful on the X server, at a blank page: {open(file), evaluate(fn), close()}.
 async function openBrowser() {
@@ -429,7 +388,8 @@ function checkRows(last, screen) {
 }
 
 const started = performance.now();
-env.DISPLAY = await startXvfb();
+// The accessibility bus's launcher and Orca come and go as they start.
+env.DISPLAY = (await startXvfb({ livesOn: true })).display;
 await startBuses();
 const orca = await startOrca();
 // The tree's text watched as the run goes where it is what is timed, and the whole
@@ -507,5 +467,5 @@ if (engine === 'webkit') {
 }
 checkRows(snapshots.filter((s) => s.rows).at(-1) ?? snapshots.at(-1), state.screen);
 const name = `screen reader in ${engine}`;
-console.log(failures ? `${name}: ${failures} failed (${seconds(performance.now() - started)})` : `${name}: passed (${seconds(performance.now() - started)})`);
-process.exit(failures ? 1 : 0);
+console.log(failures() ? `${name}: ${failures()} failed (${seconds(performance.now() - started)})` : `${name}: passed (${seconds(performance.now() - started)})`);
+process.exit(failures() ? 1 : 0);
