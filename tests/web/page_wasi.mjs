@@ -24,7 +24,7 @@ const program = new WebAssembly.Module(readFileSync(modulePath));
 
 // How far the run's clock moves at each read, in ms.
 const STEP_MS = 1;
-// Longer than one read of the program's standard input, which takes 1,024 bytes.
+// Longer than one read of the program's standard input: wasi-libc reads 1,024 bytes at most.
 const LONG_LINE = 5000;
 
 // The lines of BYTES as a terminal in cooked mode gives them: each with its line
