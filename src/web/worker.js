@@ -22,7 +22,8 @@ function goOn() {
   let result = resume(run);
   if (first) {
     const same = first.length === shown.length && first.every((byte, i) => byte === shown[i]);
-    if (!same && !result.failed) result = { failed: 'page', detail: 'the program began otherwise than the page showed' };
+    const detail = 'the program began otherwise than the page showed';
+    if (!same && !result.failed) result = { failed: 'page', detail };
     first = null;
   }
   if (result === WAITING) return;
