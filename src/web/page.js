@@ -209,6 +209,11 @@ async function start(thisRun) {
     if (data.output) show(data.output);
     else finish(thisRun, data);
   };
+  // A message from the Worker that cannot be read here fails the run, which would wait for it for good.
+  // By a listener: Chromium's Worker has no onmessageerror.
+  worker.addEventListener('messageerror', () => {
+    if (current === thisRun) endWith(thisRun, FAILED.page('the page could not read what the Worker sent it'));
+  });
   worker.onerror = (event) => {
     event.preventDefault();
     if (current !== thisRun) return;

@@ -16,12 +16,14 @@ function write(output) {
 }
 
 // Runs on while the run has lines to read. The program's output up to its first
-// read must be what the page showed for it.
+// read, or its exit, must be what the page showed for it; a run that fails sooner
+// says why it failed, as it would later.
 function goOn() {
   let result = resume(run);
   if (first) {
     const same = first.length === shown.length && first.every((byte, i) => byte === shown[i]);
-    if (!same) result = { failed: 'page', detail: 'the program began otherwise than the page showed' };
+    const detail = 'the program began otherwise than the page showed';
+    if (!same && !result.failed) result = { failed: 'page', detail };
     first = null;
   }
   if (result === WAITING) return;

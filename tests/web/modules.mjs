@@ -131,6 +131,8 @@ const readClock = ({ calls }) => [...i32(1), op.i64, 0, ...i32(TIME), op.call, c
 export const failing = {
   // A trap in the program's own code.
   crash: { asks: true, module: module({ then: () => [op.unreachable] }) },
+  // The same before its first read, having written nothing.
+  crashAtStart: { asks: false, module: module({ ask: false, then: () => [op.unreachable] }) },
   // A call the page does not answer.
   unanswered: {
     asks: true,
