@@ -20,9 +20,10 @@ import { execFileSync } from 'node:child_process';
 import { accessSync, constants, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { engines, openPage } from './browsers.mjs';
+import { engines, openPage, squash } from './browsers.mjs';
 import { ENDED, STOPPED } from '../../src/web/texts.mjs';
-import { ASK, makeSession, showKeys } from './sessions.mjs';
+import { ASK } from './dialogue.mjs';
+import { makeSession, showKeys } from './sessions.mjs';
 
 const COLUMNS = 80;
 const ROWS = 24;
@@ -300,7 +301,6 @@ function withoutEndLine(page) {
   return { ...page, rows, cursor: { x: before.length, y: at } };
 }
 const nextLineStart = (screen) => ({ ...screen, cursor: { x: 0, y: screen.cursor.y + (screen.cursor.x > 0 ? 1 : 0) } });
-const squash = (text) => text.replace(/\s+/g, '');
 // The rows down to the cursor's, and any written below it: a row the cursor is to
 // start is blank, whether the terminal has scrolled it in yet or not.
 const trimmed = (screen) => {
