@@ -3,7 +3,7 @@
 // keys and a phone's on-screen keyboard (keyboards.mjs). What they check cannot
 // differ with the page's origin, so they run from file:// alone.
 import { onScreen, squash } from './browsers.mjs';
-import { ASK as ask, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL as refusal, SUCCESS, TOO_MANY as tooMany } from './dialogue.mjs';
+import { ASK as ask, BYE, confirm, INSTALLING, preparing, TOO_MANY as tooMany } from './dialogue.mjs';
 import { germanKeyboard, phoneKeyboard, phoneWays } from './keyboards.mjs';
 import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
 

@@ -5,7 +5,7 @@
 // Each case is {run(ui, screenshot), and any of openPage's options}; engines (and
 // why) or origins where it runs in fewer than all (page.mjs runs them).
 import { onScreen } from './browsers.mjs';
-import { ASK as ask, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL as refusal, SUCCESS, TOO_MANY as tooMany } from './dialogue.mjs';
+import { ASK as ask, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL as refusal, SUCCESS } from './dialogue.mjs';
 import { CLOSING, EARLY, LATE, preparation } from './pauses.mjs';
 import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
 
