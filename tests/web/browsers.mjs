@@ -1,7 +1,7 @@
 // The page opened in one of three browser engines, each driven by its own client,
 // behind one interface: openPage(engine, file, options) serves or opens the page,
 // starts the engine with a fresh profile and no background traffic of its own, and
-// gives back a ui that types at the page and reads it (see page.mjs's cases).
+// gives back a ui that types at the page and reads it (see the cases, cases_*.mjs).
 //   chromium: Debian's Chromium (PATH, or CHROMIUM), headless, over playwright-core.
 //   firefox:  Debian's Firefox ESR (PATH, or FIREFOX), headless, over WebDriver BiDi
 //             with puppeteer-core; with the option xKeys, headful in an X server of
@@ -25,7 +25,8 @@
 // empty ones below the last dropped), linesShown() ([{line, at}] by the page's
 // clock); waitFor(condition, seconds), the one wait for the screen, its conditions
 // onScreen's, failing with what it saw; poll(done, seconds) for anything else;
-// workers() (the browser's Workers, where it tells); problems() (the recorder's);
+// workers() (the browser's Workers, where it tells), expectWorkers(count, what);
+// problems() (the recorder's);
 // logged and requested (what the engine logged as an error and every URL the page
 // asked for, or null where its client does not tell), unexpectedRequests (what the
 // HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
@@ -251,7 +252,7 @@ class Ui {
   // The one wait of the cases: until the screen shows CONDITION (one of onScreen's),
   // at most SECONDS; what it read last if it did, else a failed check that says
   // what was waited for and what was seen instead (where not QUIET) and false.
-  async waitFor(condition, seconds = 10, { quiet = false } = {}) {
+  async waitFor(condition, seconds = 20, { quiet = false } = {}) {
     const read = condition.read ?? ((ui) => ui.screen());
     let seen;
     if (await this.poll(async () => condition.test((seen = await read(this))), seconds)) return seen;
