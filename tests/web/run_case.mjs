@@ -4,7 +4,9 @@
 // every case gets: no error or refusal by the policy that the page sees or its engine
 // logs, no request off the page's origin, every character on its cell, one tree for
 // screen readers. A case is {run(ui, screenshot), openPage's options, expected (a
-// RegExp of what the page may see go wrong, as it should)}.
+// RegExp of what the page may see go wrong, as it should)}. A test that opens the
+// page its own way (the screen reader's, on a desktop of its own) calls
+// checkAfterCase itself.
 import { checker, openPage } from './browsers.mjs';
 
 // Each character of each row of the console against the cell grid: its box starts
@@ -44,7 +46,7 @@ function charactersOffTheirCells() {
 // What every case checks in every engine, after its own checks: in the page, and
 // in the page that frames it if any. A case's EXPECTED (a RegExp) matches what the
 // page may see and log as it should, as a host's policy refusing WebAssembly.
-async function checkAfterCase(ui, expected) {
+export async function checkAfterCase(ui, expected) {
   const console_ = ui.frame ?? ui;
   ui.check((await console_.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree').length)) === 1,
     'the console has no screen-reader tree');
