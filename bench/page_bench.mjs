@@ -8,28 +8,27 @@
 // how long after the start of the load each page's first line shows, the ratio of
 // the medians, and, for the page, how far the preparation pause (4 viruses) and the
 // closing pause are from their lengths, which it takes from the page's cases
-// (tests/web/pauses.mjs); a pause as far off as the cases fail on fails it. Each
+// (tests/web/pauses.mjs), and how long after Ctrl-C in a pause the line that says
+// the program stopped shows; a pause as far off as the install case fails on fails
+// it. Each
 // line's time is taken in the page, by its own clock, when the terminal's rows
 // first hold it (the recorder browsers.mjs puts in the page from its first moment).
 import { statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { ENDED } from '../src/web/texts.mjs';
-import { engines, openPage } from '../tests/web/browsers.mjs';
+import { ENDED, STOPPED } from '../src/web/texts.mjs';
+import { engines, onScreen, openPage } from '../tests/web/browsers.mjs';
+import { ASK, BYE, confirm, preparing } from '../tests/web/dialogue.mjs';
 import { CLOSING, EARLY, LATE, preparation } from '../tests/web/pauses.mjs';
 
 const [pagePath, loadsArg, ...engineArgs] = process.argv.slice(2);
 const loads = Number(loadsArg ?? 20);
 const referencePath = join(dirname(pagePath), 'terminal-reference.html');
 
-async function linesWhen(ui, done, seconds = 20) {
-  const deadline = performance.now() + seconds * 1000;
-  for (;;) {
-    const lines = await ui.linesShown();
-    if (done(lines)) return lines;
-    if (performance.now() > deadline) throw new Error(`the lines shown within ${seconds} s: ${JSON.stringify(lines)}`);
-    await ui.sleep(20);
-  }
-}
+// A measure that cannot be taken ends the benchmark, saying what was missing.
+const check = (ok, what) => {
+  if (!ok) throw new Error(what);
+};
+const drawn = (line) => onScreen.drawn(`a line "${line}" drawn`, (lines) => lines.some((l) => l.line === line));
 
 // The first line's time, and for the page a whole run's pauses.
 const versions = {};
@@ -40,19 +39,28 @@ const versionOf = {
 };
 
 async function measure(engine, path, isPage) {
-  const ui = await openPage(engine, path);
+  const ui = await openPage(engine, path, { check });
   try {
     versions[engine] ??= await versionOf[engine](ui.raw);
-    const [first] = await linesWhen(ui, (lines) => lines.length > 0);
+    const [first] = await ui.waitFor(onScreen.drawn('a first line drawn', (lines) => lines.length > 0), 20);
     if (!isPage) return { first: first.at };
     await ui.typeLine('4 n');
-    const lines = await linesWhen(ui, (shown) => shown.some((l) => l.line === ENDED));
-    const at = (prefix) => lines.find((l) => l.line.startsWith(prefix)).at;
-    return {
+    const lines = await ui.waitFor(drawn(ENDED), 20);
+    const at = (line) => lines.find((l) => l.line === line).at;
+    const run = {
       first: first.at,
-      preparation: at('Are you sure') - at('preparing to install') - preparation(4) * 1000,
-      closing: at(ENDED) - at('Have a nice day!') - CLOSING * 1000,
+      preparation: at(confirm(4)) - at(preparing(4)) - preparation(4) * 1000,
+      closing: at(ENDED) - at(BYE) - CLOSING * 1000,
     };
+    // A new run, stopped in its preparation pause.
+    await ui.press('Enter');
+    await ui.waitFor(onScreen.is([ASK]), 20);
+    await ui.typeLine('10');
+    await ui.waitFor(onScreen.has(preparing(10)), 20);
+    await ui.press('Control+C');
+    const stopped = await ui.waitFor(drawn(STOPPED), 20);
+    run.stop = stopped.find((l) => l.line === STOPPED).at - (await ui.evaluate(() => window.ctrlCAt));
+    return run;
   } finally {
     await ui.close();
   }
@@ -90,5 +98,6 @@ for (const engine of chosen) {
   console.log(`  ratio of the medians:      ${(median(firstOf(page)) / median(firstOf(reference))).toFixed(2)}`);
   expectPause('preparation pause', preparation(4), page.map((r) => r.preparation));
   expectPause('closing pause', CLOSING, page.map((r) => r.closing));
+  console.log(`  Ctrl-C in a pause to the line that says so: ${range(page.map((r) => r.stop))}`);
 }
 process.exit(wrong ? 1 : 0);

@@ -2,8 +2,8 @@
 // inflates it with DecompressionStream('deflate')), then in base64, as the text of
 // the page's <script id="program">, with what the module writes before its first
 // read, which the page shows at once, in base64 in its data-first-output. The
-// build and the tests that put a module of their own into a copy of the page both
-// make that element here.
+// build and the tests that put a module of their own into a copy of the page
+// (tests/web/with_module.mjs) both make that element here.
 import { deflateSync } from 'node:zlib';
 import { firstOutput, WAITING } from './program.mjs';
 
@@ -29,21 +29,4 @@ export function shownFirst(bytes) {
     refuse('what the program writes before its first read depends on the clock');
   }
   return shown;
-}
-
-// What MODULE writes before its first read, or nothing where it never runs here.
-function shownOf(bytes) {
-  try {
-    return firstOutput(new WebAssembly.Module(bytes)).bytes;
-  } catch {
-    return new Uint8Array();
-  }
-}
-
-// The page with the module of BYTES in place of the one it holds, showing SHOWN
-// (bytes) first: by default what that module writes first.
-export function withModule(html, bytes, shown = shownOf(bytes)) {
-  const program = /<script type="application\/octet-stream" id="program"[^>]*>[^<]*<\/script>/;
-  if (!program.test(html)) throw new Error('no <script id="program"> in the page');
-  return html.replace(program, () => programElement(bytes, shown));
 }

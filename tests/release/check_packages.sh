@@ -313,15 +313,13 @@ done
 page=$dist/virus-installer-$version.html
 page_runs=()
 if [ -f "$page" ]; then
-  mapfile -t page_cases < <(node "$web/page.mjs" --list | grep ' chromium$')
+  mapfile -t page_cases < <(node "$web/page.mjs" --list | grep ' chromium ')
   [ ${#page_cases[@]} -gt 0 ] || fail "page.mjs --list names no case in Chromium"
-  for case_engine in "${page_cases[@]}"; do
-    read -r case engine <<<"$case_engine"
-    for origin in file http; do
-      while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-      node "$web/page.mjs" "$case" "$engine" "$origin" "$page" >"$work/page-$case-$engine-$origin.log" 2>&1 &
-      page_runs+=("$!:$case $engine $origin")
-    done
+  for case_engine_origin in "${page_cases[@]}"; do
+    read -r case engine origin <<<"$case_engine_origin"
+    while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
+    node "$web/page.mjs" "$case" "$engine" "$origin" "$page" >"$work/page-$case-$engine-$origin.log" 2>&1 &
+    page_runs+=("$!:$case $engine $origin")
   done
 fi
 for entry in "${pace_archs[@]}"; do

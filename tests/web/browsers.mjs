@@ -1,7 +1,7 @@
 // The page opened in one of three browser engines, each driven by its own client,
 // behind one interface: openPage(engine, file, options) serves or opens the page,
 // starts the engine with a fresh profile and no background traffic of its own, and
-// gives back a ui that types at the page and reads it (see page.mjs's cases).
+// gives back a ui that types at the page and reads it (see the cases, cases_*.mjs).
 //   chromium: Debian's Chromium (PATH, or CHROMIUM), headless, over playwright-core.
 //   firefox:  Debian's Firefox ESR (PATH, or FIREFOX), headless, over WebDriver BiDi
 //             with puppeteer-core; with the option xKeys, headful in an X server of
@@ -16,25 +16,33 @@
 // WebKitWebDriver has none, so WebKit is given the page with the recorder inline
 // at the start of its head.
 //
+// With the option desktop (startDesktop()), every engine runs headful in that X
+// server, with its D-Bus session and accessibility bus if it has them.
+//
 // The ui, in every engine: engine, origin, url; type(text), press('Control+C'),
 // typeLine(text), paste(text), drag(from, to) with points of the viewport;
 // evaluate(fn, ...args), its JSON-able result; screen() (the rows as shown, the
-// empty ones below the last dropped), waitForLine(text, seconds), expectScreen(rows,
-// seconds), poll(done, seconds), linesShown() ([{line, at}] by the page's clock),
-// problems() (the recorder's); logged and requested (what the engine logged as an
-// error and every URL the page asked for, or null where its client does not tell),
-// unexpectedRequests (what the HTTP server was asked beside the page);
-// screenshot(path), sleep(ms), check(ok, what), raw (the engine's own page or
-// driver), close(); in WebKit, and in Firefox with xKeys, display: its X server,
-// for keys sent as X events.
+// empty ones below the last dropped), linesShown() ([{line, at}] by the page's
+// clock); waitFor(condition, seconds), the one wait for the screen, its conditions
+// onScreen's, failing with what it saw; poll(done, seconds) for anything else;
+// workers() (the browser's Workers, where it tells), expectWorkers(count, what);
+// problems() (the recorder's);
+// logged and requested (what the engine logged as an error and every URL the page
+// asked for, or null where its client does not tell), unexpectedRequests (what the
+// HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
+// what), raw (the engine's own page or driver), close(); in WebKit, in Firefox with
+// xKeys, and on a desktop, display: its X server, for keys sent as X events.
 // Beside it, for the screen-reader test too: the page's recorder (recordPage,
-// withRecorder), checker(), program(), startXvfb() and freePort().
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+// withRecorder), checker(), program(), startXvfb(), startDesktop(), freePort() and
+// squash().
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { child, folder, poll, removeFolder, startXvfb } from './desktop.mjs';
+
+export { startDesktop, startXvfb } from './desktop.mjs';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
 export const origins = ['file', 'http'];
@@ -106,16 +114,18 @@ export function recordPage() {
 // cannot run a script before the page's own.
 export const withRecorder = (html) => html.replace('<head>', `<head>\n<script>(${recordPage})();</script>`);
 
-// Serves FILES, by path, each {body, headers}; any other request is answered 404
-// and kept, so that the caller can fail on it (a browser's own request for
-// /favicon.ico, say).
+// Serves FILES, by path, each {body, headers}, its body sent whole or as the
+// file's RESPOND(body, response) sends it, once its head is written; any other
+// request is answered 404 and kept, so that the caller can fail on it (a browser's
+// own request for /favicon.ico, say).
 async function serve(files) {
   const unexpected = [];
   const server = createServer((request, response) => {
     const file = request.method === 'GET' && files[request.url];
     if (file) {
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', ...file.headers });
-      response.end(file.body);
+      if (file.respond) file.respond(file.body, response);
+      else response.end(file.body);
     } else {
       unexpected.push(`${request.method} ${request.url}`);
       response.writeHead(404).end();
@@ -151,6 +161,35 @@ const pageScreen = () => {
   );
   while (rows.length && rows[rows.length - 1] === '') rows.pop();
   return rows;
+};
+
+// Text without its white space, for a screen whose lines may wrap anywhere.
+export const squash = (text) => text.replace(/\s+/g, '');
+const quoted = (rows) => `  | ${rows.join('\n  | ')}`;
+
+// What ui.waitFor waits for: each says what it is (what) and whether the screen's
+// rows show it (test). A line given as a function of a part that differs between
+// browsers (matches) is matched with any text in that part's place.
+export const onScreen = {
+  has: (line) => ({ what: `a line "${line}"`, test: (rows) => rows.includes(line) }),
+  is: (expected) => ({
+    what: `the screen\n${quoted(expected)}`,
+    test: (rows) => JSON.stringify(rows) === JSON.stringify(expected),
+  }),
+  // However its lines wrap: the screen's text ends with TEXT's, white space aside.
+  endsWith: (text) => ({ what: `the screen ending "${text}"`, test: (rows) => squash(rows.join('')).endsWith(squash(text)) }),
+  // However its lines wrap: the screen's text is LINES', white space aside.
+  matches: (lines) => {
+    const escape = (text) => squash(text).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const pattern = lines.map((line) => (typeof line === 'function' ? line('\0').split('\0').map(escape).join('.+') : escape(line)));
+    const whole = new RegExp(`^${pattern.join('')}$`);
+    return {
+      what: `the screen ${lines.map((l) => (typeof l === 'function' ? l('...') : l)).join(' / ')}`,
+      test: (rows) => whole.test(squash(rows.join(''))),
+    };
+  },
+  // The lines the page's recorder saw drawn ([{line, at}]) hold DONE.
+  drawn: (what, done) => ({ what, read: (ui) => ui.linesShown(), test: done, show: (lines) => JSON.stringify(lines) }),
 };
 
 // The text goes on the event's own clipboardData once it is made: Firefox gives a
@@ -210,22 +249,31 @@ class Ui {
     return answer;
   }
 
-  async waitForLine(text, seconds = 20) {
-    if (await this.poll(async () => (await this.screen()).includes(text), seconds)) return true;
-    this.check(false, `no line "${text}" within ${seconds} s; the screen:\n  | ${(await this.screen()).join('\n  | ')}`);
+  // The one wait of the cases: until the screen shows CONDITION (one of onScreen's),
+  // at most SECONDS; what it read last if it did, else a failed check that says
+  // what was waited for and what was seen instead (where not QUIET) and false.
+  async waitFor(condition, seconds = 20, { quiet = false } = {}) {
+    const read = condition.read ?? ((ui) => ui.screen());
+    let seen;
+    if (await this.poll(async () => condition.test((seen = await read(this))), seconds)) return seen;
+    if (!quiet) this.check(false, `no ${condition.what} within ${seconds} s; seen:\n${condition.show?.(seen) ?? quoted(seen)}`);
     return false;
   }
 
-  // The last lines of a screen may still be on their way (the program writes each
-  // line alone), so the screen has until the deadline to become the expected one.
-  async expectScreen(expected, seconds = 5) {
-    let actual;
-    const same = await this.poll(async () => {
-      actual = await this.screen();
-      return JSON.stringify(actual) === JSON.stringify(expected);
-    }, seconds);
-    this.check(same, `the screen differs; expected:\n  | ${expected.join('\n  | ')}\nactual:\n  | ${actual.join('\n  | ')}`);
-    return same;
+  // The Workers running in the browser, by its own list of targets: Chromium's
+  // alone tells, so elsewhere null.
+  async workers() {
+    if (this.engine !== 'chromium') return null;
+    this.cdp ??= await this.raw.context().browser().newBrowserCDPSession();
+    return (await this.cdp.send('Target.getTargets')).targetInfos.filter((target) => target.type === 'worker').length;
+  }
+
+  // Where the browser tells, COUNT Workers run, within 2 s; WHAT says when.
+  async expectWorkers(count, what) {
+    if (this.engine !== 'chromium') return;
+    let seen;
+    await this.poll(async () => (seen = await this.workers()) === count, 2);
+    this.check(seen === count, `${seen} Workers run ${what}, not ${count}`);
   }
 
   // What the page's recorder saw go wrong.
@@ -257,18 +305,43 @@ function keepEngineLog(ui, page) {
   page.on('request', (request) => ui.requested.push(request.url()));
 }
 
-async function openChromium(ui, url, { viewport, phone, scrollbars }) {
+// A headful browser's window on an X server with no window manager: given the X
+// server's focus, and a click in its blank page the keys, before the page opens, or
+// they stay in its address bar (and a screen reader reads the whole page out as it
+// loads).
+async function focusWindow(env, windowClass, viewport) {
+  const xdotool = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  const window = await poll(() => {
+    try {
+      return xdotool('search', '--onlyvisible', '--class', windowClass).split('\n')[0];
+    } catch {
+      return null;
+    }
+  }, 20, `the ${windowClass} window`);
+  xdotool('windowfocus', '--sync', window);
+  xdotool('mousemove', '--sync', String(Math.round(viewport.width / 2)), String(Math.round(viewport.height / 2)), 'click', '1');
+}
+
+// On a desktop, headful in its X server, with the window the size of the viewport
+// and, where it has an accessibility bus, a tree for it from the start.
+async function openChromium(ui, url, { viewport, phone, scrollbars, desktop }) {
   const { chromium, devices } = await import('playwright-core');
+  const onDesktop = desktop
+    ? ['--window-position=0,0', `--window-size=${viewport.width},${viewport.height}`,
+      ...(desktop.accessibility ? ['--force-renderer-accessibility'] : [])]
+    : [];
   const browser = await chromium.launch({
     executablePath: program('CHROMIUM', 'chromium', 'chromium'),
-    args: chromiumArgs,
+    args: [...chromiumArgs, ...onDesktop],
     ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
+    ...(desktop && { headless: false, env: desktop.env }),
   });
   try {
-    const context = await browser.newContext(phone ? devices['Pixel 7'] : { viewport });
+    const context = await browser.newContext(phone ? devices['Pixel 7'] : { viewport: desktop ? null : viewport });
     const page = await context.newPage();
     keepEngineLog(ui, page);
     await page.addInitScript(recordPage);
+    if (desktop) await focusWindow(desktop.env, 'Chromium', viewport);
     await page.goto(url);
     ui.raw = page;
     ui.phoneViewport = phone ? devices['Pixel 7'].viewport : null;
@@ -288,13 +361,13 @@ async function openChromium(ui, url, { viewport, phone, scrollbars }) {
 }
 
 // With X keys, Firefox runs headful in an X server of its own, whose keys go to its
-// window as a person's do: the window is given the X server's focus (there is no
-// window manager to give it) and a click in its blank page the keys, before the page
-// opens, or they stay in its address bar.
-async function openFirefox(ui, url, { viewport, phone, xKeys }) {
+// window as a person's do; on a desktop, headful in its X server.
+async function openFirefox(ui, url, { viewport, phone, xKeys, desktop }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const puppeteer = (await import('puppeteer-core')).default;
-  const x = xKeys ? await startXvfb() : null;
+  const own = xKeys && !desktop ? await startXvfb() : null;
+  const x = desktop ?? own;
+  const env = x ? { ...(desktop?.env ?? process.env), DISPLAY: x.display } : process.env;
   let browser;
   try {
     browser = await puppeteer.launch({
@@ -305,11 +378,11 @@ async function openFirefox(ui, url, { viewport, phone, xKeys }) {
       // telemetry, safe browsing, remote settings); a release build takes the
       // profile's server for remote settings only with this set. Its focus is
       // faked unless real keys are to reach it.
-      env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1', ...(x && { DISPLAY: x.display }) },
+      env: { ...env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
       ...(x && { extraPrefsFirefox: { 'focusmanager.testmode': false } }),
     });
   } catch (error) {
-    await x?.stop();
+    await own?.stop();
     throw error;
   }
   try {
@@ -319,11 +392,7 @@ async function openFirefox(ui, url, { viewport, phone, xKeys }) {
     await page.evaluateOnNewDocument(recordPage);
     if (x) {
       ui.display = x.display;
-      const env = { ...process.env, DISPLAY: x.display };
-      const window = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'firefox'],
-        { env, encoding: 'utf8', timeout: 20000 });
-      execFileSync('xdotool', ['windowfocus', '--sync', window.trim().split('\n')[0]], { env });
-      execFileSync('xdotool', ['mousemove', '--sync', String(viewport.width / 2), String(viewport.height / 2), 'click', '1'], { env });
+      await focusWindow(env, 'firefox', viewport);
     }
     await page.goto(url);
     ui.raw = page;
@@ -347,76 +416,13 @@ async function openFirefox(ui, url, { viewport, phone, xKeys }) {
     };
     ui.closeEngine = async () => {
       await browser.close();
-      await x?.stop();
+      await own?.stop();
     };
   } catch (error) {
     await browser.close();
-    await x?.stop();
+    await own?.stop();
     throw error;
   }
-}
-
-// Children this script started that no client stops once it is gone, and folders
-// it made: stopped and removed as it exits, however it does (a case that throws).
-const children = new Set();
-const folders = new Set();
-process.on('exit', () => {
-  children.forEach((child) => child.kill());
-  folders.forEach(removeFolder);
-});
-function folder(prefix) {
-  const made = mkdtempSync(join(tmpdir(), prefix));
-  folders.add(made);
-  return made;
-}
-// The browser's processes may write their caches a moment after their driver is gone:
-// a folder made while the tree is taken away (EISDIR, where a file was listed) goes
-// on the next try.
-function removeFolder(made) {
-  for (let tries = 1; ; tries++) {
-    try {
-      rmSync(made, { recursive: true, force: true, maxRetries: 10 });
-      break;
-    } catch (error) {
-      if (tries === 10) throw error;
-    }
-  }
-  folders.delete(made);
-}
-function child(command, args, options) {
-  const started = spawn(command, args, options);
-  children.add(started);
-  started.on('exit', () => children.delete(started));
-  return started;
-}
-
-// An X server of its own, on the first free display, which it names on a pipe. It
-// ends with its last client too, should this script be killed before it stops it,
-// unless told it LIVES ON (for clients that come and go before the one that stays).
-export async function startXvfb({ livesOn = false } = {}) {
-  const ends = livesOn ? [] : ['-terminate'];
-  const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', ...ends], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let said = '';
-  let errors = '';
-  xvfb.stderr.on('data', (chunk) => (errors += chunk));
-  const display = await new Promise((done, fail) => {
-    xvfb.stdio[3].on('data', (chunk) => {
-      said += chunk;
-      if (said.includes('\n')) done(`:${said.trim()}`);
-    });
-    xvfb.on('exit', (code) => fail(new Error(`Xvfb exited (${code}): ${errors}`)));
-    xvfb.on('error', fail);
-  });
-  const exited = new Promise((done) => xvfb.on('exit', done));
-  return {
-    display,
-    stop: () => {
-      xvfb.kill();
-      return exited;
-    },
-  };
 }
 
 // A port nobody listens on now, for WebKitWebDriver.
@@ -438,7 +444,8 @@ function miniBrowser() {
   return found;
 }
 
-async function openWebKit(ui, url, { viewport, phone }) {
+// In an X server always, its own unless on a desktop.
+async function openWebKit(ui, url, { viewport, phone, desktop }) {
   if (phone) throw new Error('only Chromium emulates a phone');
   const { Builder, By, Key, Origin } = await import('selenium-webdriver');
   const home = folder('webkit-');
@@ -447,35 +454,25 @@ async function openWebKit(ui, url, { viewport, phone }) {
     for (const s of stops.reverse()) await s();
   };
   try {
-    const x = await startXvfb();
-    stops.push(x.stop);
+    const x = desktop ?? (await startXvfb());
+    if (!desktop) stops.push(x.stop);
     ui.display = x.display;
     const port = await freePort();
     const env = {
-      ...process.env,
+      ...(desktop?.env ?? process.env),
       DISPLAY: x.display,
       HOME: home,
       XDG_CACHE_HOME: join(home, 'cache'),
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
-      NO_AT_BRIDGE: '1',
+      ...(!desktop?.accessibility && { NO_AT_BRIDGE: '1' }),
       // Xvfb has no GPU to share buffers with, and WebKit's way round it there holds
       // each frame back by 100 to 300 ms, the line a pause follows included.
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     };
-    const driverProcess = child(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
-      env,
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    let driverOutput = '';
-    driverProcess.stdout.on('data', (chunk) => (driverOutput += chunk));
-    driverProcess.stderr.on('data', (chunk) => (driverOutput += chunk));
-    const driverExit = new Promise((done) => driverProcess.on('exit', done));
-    stops.push(() => {
-      driverProcess.kill();
-      return driverExit;
-    });
-    const driver = await connect(Builder, port, () => driverOutput);
+    const driverProcess = child(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], { env });
+    stops.push(driverProcess.stop);
+    const driver = await connect(Builder, port, () => driverProcess.output);
     stops.push(() => driver.quit().catch(() => {}));
     // The window is the viewport and MiniBrowser's bar above it: grown by the bar.
     const window = driver.manage().window();
@@ -484,6 +481,7 @@ async function openWebKit(ui, url, { viewport, phone }) {
     await window.setRect({ width: 2 * viewport.width - width, height: 2 * viewport.height - height });
     ui.logged = null; // WebKitWebDriver reports nothing the page logs
     ui.requested = null; // nor what it asks for
+    if (desktop) await focusWindow(env, 'MiniBrowser', viewport);
     await driver.get(url);
     ui.raw = driver;
     ui.evaluate = (fn, ...args) => driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
@@ -561,11 +559,17 @@ const openers = { chromium: openChromium, firefox: openFirefox, webkit: openWebK
 // HTTP and, from file://, put in the page as a <meta> (which the browser enforces
 // beside the page's own just the same); HOST is a page that frames the page (its
 // <iframe src="PAGE">), opened in its place; the page inside is then ui.frame, a ui
-// of its own with click(selector).
+// of its own with click(selector). RESPOND(html, response), over HTTP alone, sends
+// the page as a host of the case's own does, its head written already (slowly, say).
+// DESKTOP, from startDesktop(), runs the engine headful in that X server, with its
+// env (and so its D-Bus session and accessibility bus), its window given the keys
+// before the page opens.
 export async function openPage(engine, file, { origin = 'file', viewport = { width: 1000, height: 640 }, phone = false,
-  scrollbars = false, xKeys = false, check = () => {}, program = null, policy = null, host = null } = {}) {
+  scrollbars = false, xKeys = false, check = () => {}, program = null, policy = null, host = null, respond = null,
+  desktop = null } = {}) {
   if (!openers[engine]) throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
   if (!origins.includes(origin)) throw new Error(`no origin ${origin}: one of ${origins.join(', ')}`);
+  if (respond && origin !== 'http') throw new Error('a host of its own serves the page over HTTP alone');
   const ui = new Ui(engine, origin, check);
   let html = readFileSync(resolve(file), 'utf8');
   if (program) html = program(html);
@@ -580,7 +584,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
   let served = null;
   if (origin === 'http') {
     const headers = policy ? { 'Content-Security-Policy': policy } : {};
-    const files = { [servedPath]: { body: withScript(html), headers } };
+    const files = { [servedPath]: { body: withScript(html), headers, respond } };
     if (host) files[hostPath] = { body: hostHtml };
     served = await serve(files);
     url = served.url(servedPath);
@@ -596,7 +600,7 @@ export async function openPage(engine, file, { origin = 'file', viewport = { wid
   ui.hostUrl = host ? new URL(basename(hostPath), url).href : null;
   ui.unexpectedRequests = served?.unexpected ?? [];
   try {
-    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone, scrollbars, xKeys });
+    await openers[engine](ui, ui.hostUrl ?? url, { viewport, phone, scrollbars, xKeys, desktop });
   } catch (error) {
     served?.server.close();
     if (copy) removeFolder(copy);

@@ -20,9 +20,10 @@ import { execFileSync } from 'node:child_process';
 import { accessSync, constants, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { engines, openPage } from './browsers.mjs';
+import { engines, onScreen, openPage, squash } from './browsers.mjs';
 import { ENDED, STOPPED } from '../../src/web/texts.mjs';
-import { ASK, makeSession, showKeys } from './sessions.mjs';
+import { ASK } from './dialogue.mjs';
+import { makeSession, showKeys } from './sessions.mjs';
 
 const COLUMNS = 80;
 const ROWS = 24;
@@ -238,10 +239,10 @@ class Page {
     const shown = await this.ui.screen();
     if (!(await this.ended()) && !shown.includes(STOPPED)) {
       await this.ui.press('Control+C');
-      await this.ui.poll(async () => (await this.ui.screen()).includes(STOPPED), 5);
+      await this.ui.waitFor(onScreen.has(STOPPED), 5, { quiet: true });
     }
     await this.ui.press('Enter');
-    return this.ui.poll(async () => JSON.stringify(await this.ui.screen()) === JSON.stringify([ASK]), 10);
+    return this.ui.waitFor(onScreen.is([ASK]), 10, { quiet: true });
   }
 }
 
@@ -300,7 +301,6 @@ function withoutEndLine(page) {
   return { ...page, rows, cursor: { x: before.length, y: at } };
 }
 const nextLineStart = (screen) => ({ ...screen, cursor: { x: 0, y: screen.cursor.y + (screen.cursor.x > 0 ? 1 : 0) } });
-const squash = (text) => text.replace(/\s+/g, '');
 // The rows down to the cursor's, and any written below it: a row the cursor is to
 // start is blank, whether the terminal has scrolled it in yet or not.
 const trimmed = (screen) => {
@@ -421,7 +421,7 @@ const ui = await openPage(engine, pagePath, { check: (ok, what) => ok || problem
 const results = [];
 try {
   const page = new Page(ui);
-  if (!(await ui.poll(async () => JSON.stringify(await ui.screen()) === JSON.stringify([ASK]), 10))) {
+  if (!(await ui.waitFor(onScreen.is([ASK]), 10, { quiet: true }))) {
     throw new Error('the page shows no first question');
   }
   const { columns, height } = await ui.evaluate(pageScreen, false);

@@ -1,5 +1,5 @@
 // Small WebAssembly modules made by hand, each failing in its own way, for the page
-// to run in place of the program (embed.mjs puts one in), and for the build's
+// to run in place of the program (with_module.mjs puts one in), and for the build's
 // checks of what it may do before its first read. A module here asks QUESTION,
 // waits for a line and then fails, or fails before it can ask; it has just enough
 // of the program's shape (its WASI imports, its memory, _start and Asyncify's

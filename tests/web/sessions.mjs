@@ -4,17 +4,10 @@
 // that and where it waits or pauses. A session is a list of steps, each the keys to
 // type and what the program then writes before it stops: at a question ('read'), at
 // a pause that keys may be typed into ('pause'), or at its end ('end').
-const encoder = new TextEncoder();
+import { ASK, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL, SUCCESS, TOO_MANY } from './dialogue.mjs';
+import { CLOSING, INSTALLATION_AFTER_NONE, INSTALLATION_SHORTEST, nativePreparation, preparation } from './pauses.mjs';
 
-export const ASK = 'how many viruses do you want? (answer using digits)';
-const TOO_MANY = "But I don't have that many viruses :-(";
-const REFUSAL = 'only 10 invalid inputs are allowed';
-const BYE = 'Have a nice day!';
-const INSTALLING = 'installing first virus...';
-const COMPLETE = 'installation complete';
-const SUCCESS = 'Success!';
-const preparing = (n) => `preparing to install ${n} virus(es)...`;
-const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
+const encoder = new TextEncoder();
 
 // Keys are text ({text: [characters]}) or, by the names tmux's send-keys gives them,
 // Enter, BSpace, C-u, C-w and C-d.
@@ -195,14 +188,10 @@ class Program {
       yield { line: REFUSAL };
     } else {
       yield { line: preparing(count) };
-      // glibc's first rand() is 1804289383, wasi-libc's 0.
-      const native = Math.floor(((1804289383 % count) + count) / 2);
-      const web = Math.floor(count / 2);
+      const native = nativePreparation(count);
+      const web = preparation(count);
       yield { pause: { what: 'preparation', native, web, exact: true, longest: Math.max(native, web) } };
-      // Each installation pause lasts what the one before returned: 9 after one of
-      // 0 s, which never looks at the clock; after any other, 0.6 to 5.3 by how many
-      // times it did, which differs from run to run.
-      const first = (seconds) => (seconds === 0 ? 9 : 0.6);
+      const first = (seconds) => (seconds === 0 ? INSTALLATION_AFTER_NONE : INSTALLATION_SHORTEST);
       while (tries < 10) {
         yield { line: confirm(count) };
         confirmWord = (yield* this.readWord()) ?? confirmWord;
@@ -215,8 +204,8 @@ class Program {
         yield { line: INSTALLING };
         for (let step = 1; step <= count; step++) {
           const exact = step === 1 && native === 0 && web === 0;
-          const shortest = step === 1 ? { native: first(native), web: first(web) } : { native: 0.6, web: 0.6 };
-          yield { pause: { what: 'installation', ...shortest, exact, longest: 9 } };
+          const shortest = step === 1 ? { native: first(native), web: first(web) } : { native: INSTALLATION_SHORTEST, web: INSTALLATION_SHORTEST };
+          yield { pause: { what: 'installation', ...shortest, exact, longest: INSTALLATION_AFTER_NONE } };
           yield { line: COMPLETE };
         }
         yield { line: SUCCESS };
@@ -224,7 +213,7 @@ class Program {
         yield { line: REFUSAL };
       }
     }
-    yield { pause: { what: 'closing', native: 2, web: 2, exact: true, longest: 2 } };
+    yield { pause: { what: 'closing', native: CLOSING, web: CLOSING, exact: true, longest: CLOSING } };
   }
 
   // Runs on to where the program waits for input, pauses, or ends.
