@@ -155,26 +155,31 @@ check_rpmlint() {
 check_rpm_install() {
   local rpm=$1 processor=$2 root=$3
   shift 3
-  local runner=("$@") options=(--root "$root" --dbpath /var/lib/rpm) install=(--nodeps)
+  local runner=("$@") install=(--nodeps)
   [ "$processor" = "$(uname -m)" ] || install+=(--ignorearch)
   mkdir -p "$root"
-  rpm "${options[@]}" --initdb || { fail "rpm --initdb"; return; }
-  rpm "${options[@]}" -i "${install[@]}" "$rpm" || { fail "rpm -i $(basename "$rpm")"; return; }
+  # The database where rpm-based systems keep it (Debian's rpm keeps its own in
+  # HOME), and without Debian's word that dpkg installs its packages.
+  rpm_root() {
+    rpm --root "$root" --dbpath /var/lib/rpm "$@" 2> >(grep -v -e 'use Alien instead' -e 'assuming you know what' >&2)
+  }
+  rpm_root --initdb || { fail "rpm --initdb"; return; }
+  rpm_root -i "${install[@]}" "$rpm" || { fail "rpm -i $(basename "$rpm")"; return; }
   local listed file
-  listed=$(rpm "${options[@]}" -ql virus-installer)
+  listed=$(rpm_root -ql virus-installer)
   for file in /usr/bin/virus-installer /usr/share/man/man1/virus-installer.1.gz \
       /usr/share/licenses/virus-installer/LICENSE /usr/share/doc/virus-installer/README.md; do
     grep -q -x -F "$file" <<<"$listed" || fail "the .rpm does not list $file"
     [ -f "$root$file" ] || fail "$file is not installed"
   done
-  rpm "${options[@]}" -qL virus-installer | grep -q -x /usr/share/licenses/virus-installer/LICENSE ||
+  rpm_root -qL virus-installer | grep -q -x /usr/share/licenses/virus-installer/LICENSE ||
     fail "the .rpm does not mark its LICENSE as the licence"
-  rpm "${options[@]}" -V virus-installer || fail "rpm -V: the installed files are not those of the package"
+  rpm_root -V --nodeps virus-installer || fail "rpm -V: the installed files are not those of the package"
   MANPATH=$root/usr/share/man man virus-installer 2>/dev/null | grep -q 'stage a mock installation' ||
     fail "man does not show the .rpm's page"
   bash "$e2e/run_fixture.sh" "$e2e/fixtures" decline lf -- "${runner[@]}" "$root/usr/bin/virus-installer" ||
     fail "the program the .rpm installed"
-  rpm "${options[@]}" -e virus-installer || fail "rpm -e"
+  rpm_root -e virus-installer || fail "rpm -e"
   local left
   left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)
   [ -z "$left" ] || fail "left after rpm -e: $left"
