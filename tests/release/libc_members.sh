@@ -7,7 +7,8 @@
 # brings in code that loads locales, character-set modules or shared objects. That
 # code comes in with libstdc++'s locale and codecvt support and the C library's
 # static start; it is listed, and alone.sh shows it is never reached: the program
-# opens no file.
+# opens no file. Also lists the fortified calls (_FORTIFY_SOURCE) it links, which a
+# dynamic program shows in its symbols (hardening.sh).
 set -u
 export LC_ALL=C
 map=$1
@@ -26,7 +27,7 @@ if [ -z "$libc" ]; then
 fi
 echo "  $(wc -l <<<"$libc") members of libc.a linked in"
 
-nss=$(grep -E '^(nss[^\t]*|nsswitch|get(pw|gr|sp|host|hst|addrinfo|nameinfo|net|proto|serv|rpc|aliases)[^\t]*|initgroups)\.o' <<<"$libc")
+nss=$(grep -E '^(nss[^\t]*|nsswitch|get(pw|gr|sp|hostby|hstby|addrinfo|nameinfo|netby|netent|netgr|proto|serv|rpc|aliases)[^\t]*|initgroups)\.o' <<<"$libc")
 if [ -n "$nss" ]; then
   echo "the name service is linked in:"
   echo "$nss"
@@ -47,6 +48,10 @@ while IFS=$'\t' read -r member referrer; do
       ;;
   esac
 done <<<"$loaders"
+
+# What hardening.sh reads from a dynamic program's symbols: _FORTIFY_SOURCE's checked calls.
+checked=$(grep -o -E '^[a-z0-9_]+_chk\.o' <<<"$libc" | grep -v -E '^(stack_chk_fail|chk_fail)\.o' | sed 's/\.o$//' | tr '\n' ' ')
+echo "  info fortified calls: ${checked:-none with a bound the compiler knows}"
 
 [ "$failed" = 0 ] && echo "  nothing of the name service, and no locale or module loading asked for by the program"
 exit "$failed"
