@@ -122,11 +122,9 @@ else()
   set(CPACK_RPM_PACKAGE_AUTOPROV OFF)
   set(CPACK_PACKAGE_RELOCATABLE OFF)
   set(CPACK_VIRUS_INSTALLER_LICENSEDIR ${CMAKE_INSTALL_DATAROOTDIR}/licenses/${PROJECT_NAME})
-  # Marked as the licence and the documents, which rpm --excludedocs leaves out.
+  # Marked as the licence, which rpm --excludedocs keeps; rpmbuild marks what is under
+  # /usr/share/doc and /usr/share/man as documents itself.
   set(CPACK_RPM_USER_FILELIST "%license /usr/${CPACK_VIRUS_INSTALLER_LICENSEDIR}/LICENSE")
-  foreach(doc README.md copyright changelog.gz)
-    list(APPEND CPACK_RPM_USER_FILELIST "%doc /usr/${CMAKE_INSTALL_DOCDIR}/${doc}")
-  endforeach()
   # Folders of the system's own packages (filesystem, man-pages) stay theirs.
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/man /usr/share/man/man1 /usr/share/licenses /usr/share/doc)
