@@ -54,6 +54,14 @@ endif()
 target_compile_options(installer_options INTERFACE
   $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
   $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
+# The tarballs' program: static-pie, so it needs nothing of the system it runs on
+# (no loader, no shared library) and keeps its randomised addresses and RELRO.
+option(VIRUS_INSTALLER_STATIC "Link the program statically, as a static-pie executable" OFF)
+if(VIRUS_INSTALLER_STATIC AND NOT WIN32 AND NOT wasi)
+  # In place of the -pie CMake links position-independent executables with, which
+  # would override -static-pie if it came after it.
+  list(TRANSFORM CMAKE_CXX_LINK_OPTIONS_PIE REPLACE "^-pie$" "-static-pie")
+endif()
 if(WIN32)
   # No link time in the executable's header, so the same sources give the same bytes.
   target_link_options(installer_options INTERFACE -Wl,--no-insert-timestamp)

@@ -4,10 +4,17 @@
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
 
-# Other distributions look for LICENSE; a Debian package keeps its licence in its
-# copyright file alone. CPack names the generator it is running here.
+# Other distributions look for LICENSE, an .rpm's under /usr/share/licenses; a
+# Debian package keeps its licence in its copyright file alone. CPack names the
+# generator it is running here.
 if(CPACK_GENERATOR STREQUAL "TGZ")
   file(COPY_FILE ${CPACK_VIRUS_INSTALLER_LICENSE} ${staged}/${CPACK_VIRUS_INSTALLER_DOCDIR}/LICENSE)
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  set(licensedir ${staged}${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_VIRUS_INSTALLER_LICENSEDIR})
+  file(MAKE_DIRECTORY ${licensedir})
+  file(COPY_FILE ${CPACK_VIRUS_INSTALLER_LICENSE} ${licensedir}/LICENSE)
+  # rpmbuild, which CPack runs next, takes the header's build time from here.
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 
 file(GLOB_RECURSE programs "${staged}/${CPACK_VIRUS_INSTALLER_PROGRAM}")

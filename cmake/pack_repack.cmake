@@ -1,6 +1,7 @@
 # Run by CPack on each package it has made, before it copies it out: packs it
 # again in name order, owned by root, at the time of the last commit, and gives
-# a .deb an Installed-Size that does not depend on the file system. CPack leaves
+# a .deb an Installed-Size that does not depend on the file system (an .rpm
+# comes out of rpmbuild as it is to stay). CPack leaves
 # these to the machine (member order follows the directory, owners the builder,
 # a zip stores local time, Installed-Size counts directory sizes).
 set(epoch ${CPACK_VIRUS_INSTALLER_EPOCH})
@@ -72,6 +73,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     repack_tgz(${package} ${tree})
   elseif(package MATCHES "\\.zip$")
     repack_zip(${package} ${tree})
+  elseif(package MATCHES "\\.rpm$")
+    # rpmbuild made it reproducible already, with the macros packaging.cmake gives it.
   else()
     message(FATAL_ERROR "no reproducible repacking for ${package}")
   endif()

@@ -1,5 +1,6 @@
-# How CPack packs what `cmake --install` installs: a .deb and a .tar.gz on Linux,
-# a .zip on Windows, each reproducible from the same commit.
+# How CPack packs what `cmake --install` installs: a .deb and an .rpm of the
+# program linked dynamically on Linux, a .tar.gz of the one linked statically
+# (VIRUS_INSTALLER_STATIC), a .zip on Windows, each reproducible from the same commit.
 set(VIRUS_INSTALLER_MAINTAINER "${COPYRIGHT_HOLDER} <maintainers@virus-installer.invalid>"
   CACHE STRING "Maintainer of the Debian package, as Name <address>")
 
@@ -41,21 +42,108 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
-  set(CPACK_GENERATOR DEB TGZ)
   # The names this architecture goes by, from the table the release check reads too:
-  # Debian's in the .deb, the tarball's system name in its file name.
+  # Debian's in the .deb, the processor's in the .rpm, the tarball's system name in
+  # its file name.
   file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/architectures row REGEX "^${CMAKE_SYSTEM_PROCESSOR}[ \t]")
   if(NOT row)
     message(FATAL_ERROR "packaging/architectures has no line for ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
   string(REGEX REPLACE "[ \t]+" ";" row "${row}")
-  list(GET row 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   list(GET row 3 CPACK_SYSTEM_NAME)
+endif()
+
+if(WIN32)
+  # The zip's files are the Windows build's own (doc/CMakeLists.txt).
+elseif(VIRUS_INSTALLER_STATIC)
+  # The static program goes in the tarball alone: Debian's policy and Fedora's
+  # guidelines ask their packages to link the system's libraries.
+  set(CPACK_GENERATOR TGZ)
+  # What the linker put into the program comes with its notices: the entries of
+  # the Linux file, with the GCC runtime's notice and the GCC licence texts as the
+  # Windows notices give them, the C library's as the Debian package it was linked
+  # from gives them, then the LGPL.
+  set(linux_notices ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES-linux.txt)
+  set(windows_notices ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
+  set(lgpl ${PROJECT_SOURCE_DIR}/packaging/LGPL-2.1.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${linux_notices} ${windows_notices} ${lgpl})
+  set(rule "========================================================================\n")
+  file(READ ${windows_notices} windows)
+  if(NOT windows MATCHES "\n1\. GCC runtime[^\n]*\nLinked from: [^\n]*\n${rule}(.*)\n${rule}2\. ")
+    message(FATAL_ERROR "${windows_notices} has no GCC runtime entry 1")
+  endif()
+  set(GCC_RUNTIME_NOTICE "${CMAKE_MATCH_1}\n")
+  string(FIND "${windows}" "\n${rule}A. " texts)
+  string(SUBSTRING "${windows}" ${texts} -1 gcc_texts)
+
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libc.a
+    OUTPUT_VARIABLE libc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(REAL_PATH ${libc} libc)
+  execute_process(COMMAND dpkg-query -S ${libc}
+    OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE ":.*" "" GLIBC_PACKAGE "${owner}")
+  execute_process(COMMAND dpkg-query -W -f=\${Version}\t\${source:Package} ${GLIBC_PACKAGE}
+    OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\t" ";" fields "${fields}")
+  list(GET fields 0 GLIBC_VERSION)
+  list(GET fields 1 GLIBC_SOURCE)
+  file(READ /usr/share/doc/${GLIBC_PACKAGE}/copyright GLIBC_COPYRIGHT)
+
+  configure_file(${linux_notices} THIRD-PARTY-NOTICES.entries @ONLY)
+  file(READ ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.entries entries)
+  file(READ ${lgpl} lgpl_text)
+  file(WRITE ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt "${entries}${gcc_texts}\n${lgpl_text}")
+  install(FILES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  set(CPACK_GENERATOR DEB RPM)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  list(GET row 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+  # virus-installer-VERSION-RELEASE.ARCH.rpm, as Fedora names it; its Requires
+  # come from the program's ELF dependencies (rpmbuild's own generator), and it
+  # provides nothing another package could need.
+  list(GET row 0 CPACK_RPM_PACKAGE_ARCHITECTURE)
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+  # The summary capitalised, as rpm's tools expect it; the description as the .deb's.
+  string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 initial)
+  string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
+  string(TOUPPER "${initial}" initial)
+  set(CPACK_RPM_PACKAGE_SUMMARY "${initial}${rest}")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+  set(CPACK_RPM_PACKAGE_AUTOPROV OFF)
+  set(CPACK_PACKAGE_RELOCATABLE OFF)
+  set(CPACK_VIRUS_INSTALLER_LICENSEDIR ${CMAKE_INSTALL_DATAROOTDIR}/licenses/${PROJECT_NAME})
+  # Marked as the licence, which rpm --excludedocs keeps; rpmbuild marks what is under
+  # /usr/share/doc and /usr/share/man as documents itself.
+  set(CPACK_RPM_USER_FILELIST "%license /usr/${CPACK_VIRUS_INSTALLER_LICENSEDIR}/LICENSE")
+  # Folders of the system's own packages (filesystem, man-pages) stay theirs.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1 /usr/share/licenses /usr/share/doc)
+  write_rpm_changelog(${PROJECT_BINARY_DIR}/rpm-changelog ${CPACK_RPM_PACKAGE_RELEASE})
+  set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
+  # The same bytes from every build: the header's build time and host fixed, file
+  # times no later than SOURCE_DATE_EPOCH (which pack_prepare.cmake sets), a
+  # single-threaded xz payload. The program is stripped by pack_prepare.cmake
+  # with the strip of its architecture, so rpmbuild's own stripping and
+  # debuginfo, which use the machine's, are off, as are the build-id links.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "\
+%define packager ${VIRUS_INSTALLER_MAINTAINER}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _binary_payload w9.xzdio
+%define _build_id_links none
+%define __os_install_post %{nil}
+%define debug_package %{nil}")
 endif()
 
 include(CPack)

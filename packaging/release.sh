@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mkdir -p build
-presets=(package arm64-package windows-package web-package)
+presets=(package arm64-package tarball-package arm64-tarball-package windows-package web-package)
 for preset in "${presets[@]}"; do
   log=build/$preset.log
   # A package of an earlier version must not join this release.
@@ -28,7 +28,7 @@ rm -rf "$dist"
 mkdir -p "$dist"
 for preset in "${presets[@]}"; do
   find "build/$preset/packages" -maxdepth 1 -type f \
-    \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' -o -name '*.html' \) -exec cp {} "$dist"/ \;
+    \( -name '*.deb' -o -name '*.rpm' -o -name '*.tar.gz' -o -name '*.zip' -o -name '*.html' \) -exec cp {} "$dist"/ \;
 done
 # Listed before SHA256SUMS exists, in the same order whatever the builder's locale.
 packages=$(cd "$dist" && find . -type f -printf '%P\n' | LC_ALL=C sort)

@@ -3,14 +3,19 @@
 # Checks a release as its users get it: DIST is the folder packaging/release.sh
 # fills, WINDOWS_BUILD the windows-package build folder (its link map, and a Wine
 # prefix of its own for the zipped executable), WEB_BUILD the web-package one (the
-# module's link map and what the page bundled).
-#   - SHA256SUMS covers every package, and DIST holds a .deb and a tarball for each
-#     architecture in packaging/architectures, the zip and the page, all named for it.
-#   - Each .deb and tarball: Debian's own checker, the hardening of the program, the
-#     tarball unpacked under a prefix as the README says, the README's word on what
-#     the program needs against what it does need, and the packed program through
-#     every fixture and a timed dialogue, under qemu where the architecture is not
-#     this machine's.
+# module's link map and what the page bundled). The tarballs' build folders, for
+# their link maps, are WINDOWS_BUILD's neighbours: tarball-package and
+# ARCH-tarball-package for another Debian architecture than amd64.
+#   - SHA256SUMS covers every package, and DIST holds a .deb, an .rpm and a tarball
+#     for each architecture in packaging/architectures, the zip and the page, all
+#     named for it.
+#   - Each .deb, .rpm and tarball: lintian and rpmlint, the hardening of the
+#     programs (the .deb's and the .rpm's the same, linked dynamically; the
+#     tarball's static), the static one run alone in an empty root, its notices and
+#     what it takes of the C library against its link map, the tarball unpacked
+#     under a prefix as the README says, the README's word on what the programs
+#     need against what they do need, and both programs through every fixture and
+#     a timed dialogue, under qemu where the architecture is not this machine's.
 #   - The zip: the executable's hardening, resources, imports and third-party
 #     notices, its texts' line ends, the README's word on the Windows versions
 #     against the manifest, and the executable through every fixture under Wine.
@@ -18,7 +23,9 @@
 #     notices against what it bundles, and every browser case, from file:// and
 #     over HTTP, in Chromium (the web suite runs them in each engine).
 # With --install, the .deb of this machine's architecture is also installed with
-# apt-get, its man page read, the program run, and the package removed.
+# apt-get, its man page read, the program run, and the package removed; and each
+# .rpm installed into a fresh rpm database under a root of its own, checked, run
+# (under qemu for another architecture) and removed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
@@ -32,6 +39,8 @@ if [ "${1-}" = --install ]; then
   shift
 fi
 dist=$(realpath "$1") windows_build=$(realpath "$2") web_build=$(realpath "$3")
+# The other package builds are its neighbours (build/PRESET, as release.sh makes them).
+builds=$(dirname "$windows_build")
 web=$here/../web
 
 work=$(mktemp -d)
@@ -74,24 +83,46 @@ needed() { readelf -VW "$1" | grep -o -E "Name: $2_[0-9.]+" | sed "s/^Name: $2_/
 # Passes when version A is at least version B.
 at_least() { [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | head -1)" = "$2" ]; }
 
-# What the README says each Linux package needs, against what its program needs.
+# The version of a kernel as short as it can be written: 3.2.0 is 3.2.
+short_version() { sed -E 's/(\.0)+$//' <<<"$1"; }
+
+# What the README says each Linux package needs, against what its programs need:
+# the .rpm's row the glibc and libstdc++ versions of the program the .deb and the
+# .rpm hold, the tarball's row the kernel the static program's C library names
+# (its ELF note) and no library, and the .deb's Depends line as it is.
 check_needs() {
-  local readme=$1 deb=$2 tgz_name=$3 program=$4
-  local line glibc glibcxx stated
-  line=$(readme_line "$readme" "$tgz_name")
-  [ -n "$line" ] || { fail "the README says nothing of $tgz_name"; return; }
-  glibc=$(needed "$program" GLIBC) glibcxx=$(needed "$program" GLIBCXX)
-  stated=$(grep -o -E 'glibc [0-9.]+' <<<"$line" | sed 's/^glibc //')
-  if [ -z "$stated" ] || ! at_least "$stated" "$glibc"; then
-    fail "the program needs glibc $glibc; the README asks for ${stated:-nothing} in: $line"
-  fi
-  if [ -n "$glibcxx" ]; then
+  local readme=$1 deb=$2 rpm_name=$3 tgz_name=$4 program=$5 static_program=$6
+  local line glibc glibcxx stated kernel
+  line=$(readme_line "$readme" "$rpm_name")
+  if [ -z "$line" ]; then
+    fail "the README says nothing of $rpm_name"
+  else
+    glibc=$(needed "$program" GLIBC) glibcxx=$(needed "$program" GLIBCXX)
+    stated=$(grep -o -E 'glibc [0-9.]+' <<<"$line" | sed 's/^glibc //')
+    if [ -z "$stated" ] || ! at_least "$stated" "$glibc"; then
+      fail "the program needs glibc $glibc; the README asks for ${stated:-nothing} in: $line"
+    fi
     stated=$(grep -o -E 'GLIBCXX_[0-9.]+' <<<"$line" | sed 's/^GLIBCXX_//')
     if [ -z "$stated" ] || ! at_least "$stated" "$glibcxx"; then
       fail "the program needs libstdc++ GLIBCXX_$glibcxx; the README asks for ${stated:-nothing} in: $line"
     fi
+    echo "  the .deb's and the .rpm's program needs glibc $glibc and GLIBCXX_$glibcxx, as the README says"
   fi
-  echo "  needs glibc $glibc${glibcxx:+ and GLIBCXX_$glibcxx}, as the README says"
+  line=$(readme_line "$readme" "$tgz_name")
+  if [ -z "$line" ]; then
+    fail "the README says nothing of $tgz_name"
+  else
+    kernel=$(readelf -nW "$static_program" | sed -n -E 's/.*OS: Linux, ABI: ([0-9.]+).*/\1/p')
+    kernel=$(short_version "$kernel")
+    stated=$(grep -o -E 'Linux [0-9.]+' <<<"$line" | sed 's/^Linux //')
+    if [ -z "$kernel" ] || [ -z "$stated" ] || ! at_least "$stated" "$kernel"; then
+      fail "the static program's C library needs Linux ${kernel:-(no ABI note)}; the README asks for ${stated:-nothing} in: $line"
+    fi
+    if grep -q -E 'glibc [0-9]|GLIBCXX' <<<"$line"; then
+      fail "the README asks a library of the static program: $line"
+    fi
+    echo "  the tarball's program needs Linux $kernel and no library, as the README says"
+  fi
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   grep -q -F -- "Depends: $depends" "$readme" ||
@@ -99,15 +130,81 @@ check_needs() {
   echo "  Depends: $depends, as the README says"
 }
 
+# rpmlint's warnings that are kept, each with why; any other warning or error fails.
+rpmlint_kept=(
+  no-url-tag                 # the project has no address yet
+  no-manual-page-for-binary  # rpmlint 2.4 looks for a page named after its section ("1"), not its name
+)
+check_rpmlint() {
+  local report kept unexpected
+  report=$(rpmlint -c "$here/../../packaging/rpmlint.toml" "$1" 2>&1)
+  echo "$report" | grep -E ': [EW]: ' | sed 's/^/  /'
+  kept=$(printf '%s\n' "${rpmlint_kept[@]}")
+  unexpected=$(grep -E ': [EW]: ' <<<"$report" | grep -v -F -f <(sed 's/.*/: W: &/' <<<"$kept"))
+  if [ -n "$unexpected" ] || ! grep -q ' 0 errors' <<<"$report"; then
+    echo "$report"
+    fail "rpmlint $(basename "$1")"
+  fi
+}
+
+# The .rpm installed into a fresh rpm database under a root of its own, its
+# files checked, the program run and the package removed. --nodeps: the fresh
+# database has no package that provides the C library or libstdc++ it requires
+# (the machine's own, outside rpm's knowledge, run it); --ignorearch where the
+# package is for another processor than this machine's.
+check_rpm_install() {
+  local rpm=$1 processor=$2 root=$3
+  shift 3
+  local runner=("$@") install=(--nodeps)
+  [ "$processor" = "$(uname -m)" ] || install+=(--ignorearch)
+  mkdir -p "$root"
+  # The database where rpm-based systems keep it (Debian's rpm keeps its own in
+  # HOME), and without Debian's word that dpkg installs its packages.
+  rpm_root() {
+    rpm --root "$root" --dbpath /var/lib/rpm "$@" 2> >(grep -v -e 'use Alien instead' -e 'assuming you know what' >&2)
+  }
+  rpm_root --initdb || { fail "rpm --initdb"; return; }
+  rpm_root -i "${install[@]}" "$rpm" || { fail "rpm -i $(basename "$rpm")"; return; }
+  local listed file
+  listed=$(rpm_root -ql virus-installer)
+  for file in /usr/bin/virus-installer /usr/share/man/man1/virus-installer.1.gz \
+      /usr/share/licenses/virus-installer/LICENSE /usr/share/doc/virus-installer/README.md; do
+    grep -q -x -F "$file" <<<"$listed" || fail "the .rpm does not list $file"
+    [ -f "$root$file" ] || fail "$file is not installed"
+  done
+  rpm_root -qL virus-installer | grep -q -x /usr/share/licenses/virus-installer/LICENSE ||
+    fail "the .rpm does not mark its LICENSE as the licence"
+  rpm_root -V --nodeps virus-installer || fail "rpm -V: the installed files are not those of the package"
+  MANPATH=$root/usr/share/man man virus-installer 2>/dev/null | grep -q 'stage a mock installation' ||
+    fail "man does not show the .rpm's page"
+  bash "$e2e/run_fixture.sh" "$e2e/fixtures" decline lf -- "${runner[@]}" "$root/usr/bin/virus-installer" ||
+    fail "the program the .rpm installed"
+  rpm_root -e virus-installer || fail "rpm -e"
+  local left
+  left=$(find "$root" -path "$root/var" -prune -o ! -type d -print)
+  [ -z "$left" ] || fail "left after rpm -e: $left"
+  echo "  installed into a fresh rpm database, its files checked, run and removed"
+}
+
+# The build folder of the static program for ARCH (its link map), beside WINDOWS_BUILD.
+tarball_build() {
+  if [ "$1" = amd64 ]; then echo "$builds/tarball-package"; else echo "$builds/$1-tarball-package"; fi
+}
+
 check_linux() {
   local processor=$1 arch=$2 machine=$3 system=$4
-  local deb_name tgz_name deb tgz tree runner=() where=''
-  deb_name=virus-installer_VERSION_$arch.deb tgz_name=virus-installer-VERSION-$system.tar.gz
+  local deb_name rpm_name tgz_name deb rpm rpms tgz tree runner=() where=''
+  deb_name=virus-installer_VERSION_$arch.deb rpm_name=virus-installer-VERSION-RELEASE.$processor.rpm
+  tgz_name=virus-installer-VERSION-$system.tar.gz
   deb=$dist/${deb_name/VERSION/$version} tgz=$dist/${tgz_name/VERSION/$version}
+  rpms=("$dist/virus-installer-$version"-*."$processor.rpm")
+  rpm=${rpms[0]}
   tree=$work/linux-$arch
   [ -f "$deb" ] || { fail "no $(basename "$deb") in $dist"; return; }
   [ -f "$tgz" ] || { fail "no $(basename "$tgz") in $dist"; return; }
+  [ ${#rpms[@]} = 1 ] && [ -f "$rpm" ] || { fail "not one virus-installer-$version-RELEASE.$processor.rpm in $dist"; return; }
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$(basename "$deb") is not for $arch"
+  [ "$(rpm -qp --qf '%{ARCH}' "$rpm")" = "$processor" ] || fail "$(basename "$rpm") is not for $processor"
   mapfile -t runner < <(runner_for "$processor")
   if [ ${#runner[@]} -gt 0 ]; then
     where=' under qemu'
@@ -119,17 +216,32 @@ check_linux() {
   # licence is there beside the copyright file.
   lintian -I --fail-on error,warning,info --info "$deb" || fail "lintian"
 
-  step "hardening of the programs in $(basename "$deb") and $(basename "$tgz")"
-  mkdir -p "$tree/deb" "$tree/prefix"
+  step "rpmlint $(basename "$rpm")"
+  check_rpmlint "$rpm"
+
+  step "hardening of the programs in $(basename "$deb"), $(basename "$rpm") and $(basename "$tgz")"
+  mkdir -p "$tree/deb" "$tree/rpm" "$tree/prefix"
   dpkg-deb -x "$deb" "$tree/deb"
+  rpm2cpio "$rpm" | (cd "$tree/rpm" && cpio -idm --quiet)
   tar -xzf "$tgz" -C "$tree/prefix" --strip-components=1
-  for program in "$tree/deb/usr/bin/virus-installer" "$tree/prefix/bin/virus-installer"; do
-    bash "$here/hardening.sh" "$program" || fail "hardening of $program"
+  local program=$tree/deb/usr/bin/virus-installer static_program=$tree/prefix/bin/virus-installer
+  for packed in "$program" "$tree/rpm/usr/bin/virus-installer" "$static_program"; do
+    bash "$here/hardening.sh" "$packed" || fail "hardening of $packed"
+    readelf -h "$packed" | grep -q "Machine:.*$machine" || fail "$packed is not built for $arch"
   done
-  cmp -s "$tree/deb/usr/bin/virus-installer" "$tree/prefix/bin/virus-installer" ||
-    fail "the .deb and the tarball hold different programs"
-  readelf -h "$tree/deb/usr/bin/virus-installer" | grep -q "Machine:.*$machine" ||
-    fail "the program in $(basename "$deb") is not built for $arch"
+  cmp -s "$program" "$tree/rpm/usr/bin/virus-installer" ||
+    fail "the .deb and the .rpm hold different programs"
+
+  step "the static program of $(basename "$tgz") and what it links"
+  if readelf -lW "$static_program" | grep -q INTERP || readelf -dW "$static_program" | grep -q NEEDED; then
+    fail "the tarball's program asks for a loader or a shared library"
+  fi
+  bash "$here/alone.sh" "$static_program" "$processor" || fail "the tarball's program alone"
+  local map
+  map=$(tarball_build "$arch")/virus-installer.map
+  bash "$here/libc_members.sh" "$map" || fail "what the tarball's program takes of the C library"
+  bash "$here/notices.sh" "$map" "$tree/prefix/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" ||
+    fail "the tarball's third-party notices"
 
   step "$(basename "$tgz") unpacked under a prefix, as the README says"
   local doc=$tree/prefix/share/doc/virus-installer
@@ -140,13 +252,24 @@ check_linux() {
   # It is the user's: no comment left in it for a maintainer.
   if grep -n '<!--' "$doc/README.md"; then fail "the installed README.md holds a comment for maintainers"; fi
   MANPATH=$tree/prefix/share/man man -w virus-installer >/dev/null || fail "man cannot find the page under the prefix"
+  # The static program's notices go with the tarball only: the packages' program links the system's libraries.
+  if [ -e "$tree/deb/usr/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" ] ||
+    [ -e "$tree/rpm/usr/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" ]; then
+    fail "the .deb or the .rpm carries the static program's notices"
+  fi
 
-  step "what the $arch program needs, as its README says"
-  check_needs "$doc/README.md" "$deb" "$tgz_name" "$tree/prefix/bin/virus-installer"
+  step "what the $arch programs need, as their README says"
+  check_needs "$doc/README.md" "$deb" "$rpm_name" "$tgz_name" "$program" "$static_program"
 
-  step "the packed $arch program$where"
-  fixtures "of $arch$where" lf "$tree/logs" "${runner[@]}" "$tree/prefix/bin/virus-installer"
+  step "the packed $arch programs$where: the tarball's"
+  fixtures "of $arch$where, static" lf "$tree/logs-static" "${runner[@]}" "$static_program"
+  step "the packed $arch programs$where: the .deb's and the .rpm's"
+  fixtures "of $arch$where" lf "$tree/logs" "${runner[@]}" "$program"
 
+  if [ "$install" = 1 ]; then
+    step "rpm -i $(basename "$rpm") into a fresh rpm database$where"
+    check_rpm_install "$rpm" "$processor" "$tree/rpm-root" "${runner[@]}"
+  fi
   if [ "$install" = 1 ] && [ -z "$where" ]; then
     step "apt-get install $(basename "$deb")"
     if DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$work/apt.log" 2>&1; then
@@ -262,9 +385,9 @@ for package in "$dist"/*; do
 done
 version=$(dpkg-deb -f "$(ls "$dist"/*.deb | head -1)" Version)
 mapfile -t rows < <(grep -v '^#' "$architectures")
-expected=$((${#rows[@]} * 2 + 2))
+expected=$((${#rows[@]} * 3 + 2))
 [ "$(find "$dist" -type f ! -name SHA256SUMS | wc -l)" = "$expected" ] ||
-  fail "expected $expected packages in $dist: a .deb and a tarball per architecture, the zip and the page"
+  fail "expected $expected packages in $dist: a .deb, an .rpm and a tarball per architecture, the zip and the page"
 echo "  $expected packages of version $version"
 # The zip's README.txt is for Windows users; the README that states what every
 # package needs is the one the Linux packages carry.
@@ -298,12 +421,16 @@ pairs=$(($(nproc) / 2))
 pace_archs=()
 for row in "${rows[@]}"; do
   read -r processor arch machine system <<<"$row"
-  program=$work/linux-$arch/prefix/bin/virus-installer
-  [ -x "$program" ] || continue
   mapfile -t runner < <(runner_for "$processor")
-  while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-  bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch.log" 2>&1 &
-  pace_archs+=("$!:$arch")
+  # The tarball's static program, and the one the .deb and the .rpm share.
+  for kind in tarball deb; do
+    program=$work/linux-$arch/prefix/bin/virus-installer
+    [ "$kind" = tarball ] || program=$work/linux-$arch/deb/usr/bin/virus-installer
+    [ -x "$program" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
+    bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch-$kind.log" 2>&1 &
+    pace_archs+=("$!:$arch-$kind")
+  done
 done
 # The page's browser cases, a pair of processors each like the dialogues: the
 # Worker spins one, the browser needs one. In Chromium alone: the web suite runs
@@ -324,7 +451,7 @@ if [ -f "$page" ]; then
 fi
 for entry in "${pace_archs[@]}"; do
   arch=${entry#*:}
-  step "the pace of the packed $arch program"
+  step "the pace of the packed ${arch%-*} program of the ${arch#*-}"
   if wait "${entry%%:*}"; then
     echo "  on time  pace: 2 viruses, accepted"
   else

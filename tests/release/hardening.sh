@@ -29,7 +29,15 @@ case $(head -c 4 "$program" | od -An -tx1 | tr -d ' ') in
     check "relocations read-only after start (GNU_RELRO)" grep -q 'GNU_RELRO' <<<"$segments"
     check "symbols bound at start (BIND_NOW)" grep -q -E 'BIND_NOW|Flags:.* NOW' <<<"$dynamic"
     check "non-executable stack" grep -q -E 'GNU_STACK +(0x[0-9a-f]+ +){5}RW ' <<<"$segments"
-    check "stack protector in the code (__stack_chk_fail)" grep -q '__stack_chk_fail' <<<"$symbols"
+    # A static program has no dynamic symbols: what it links shows in its code.
+    if grep -q 'INTERP' <<<"$segments" || grep -q 'NEEDED' <<<"$dynamic"; then
+      static=0
+      check "stack protector in the code (__stack_chk_fail)" grep -q '__stack_chk_fail' <<<"$symbols"
+    else
+      static=1
+      echo "  info linked statically: no loader, no shared library"
+      check "stack protector linked in (its 'stack smashing detected')" grep -q -a 'stack smashing detected' "$program"
+    fi
     check "compiled with -fstack-protector-strong" grep -q -- '-fstack-protector-strong' <<<"$switches"
     check "compiled with -fstack-clash-protection" grep -q -- '-fstack-clash-protection' <<<"$switches"
     if grep -q 'Machine: *AArch64' <<<"$headers"; then
@@ -46,8 +54,10 @@ case $(head -c 4 "$program" | od -An -tx1 | tr -d ' ') in
     fi
     check "compiled optimized, which fortification needs" grep -q -E -- '-O[23s]' <<<"$switches"
     # _FORTIFY_SOURCE and _GLIBCXX_ASSERTIONS leave a trace only where they check a call.
-    checked=$(grep -o -E '__[a-z0-9_]+_chk\b' <<<"$symbols" | grep -v '__stack_chk' | sort -u | tr '\n' ' ')
-    echo "  info fortified calls: ${checked:-none with a bound the compiler knows}"
+    if [ "$static" = 0 ]; then
+      checked=$(grep -o -E '__[a-z0-9_]+_chk\b' <<<"$symbols" | grep -v '__stack_chk' | sort -u | tr '\n' ' ')
+      echo "  info fortified calls: ${checked:-none with a bound the compiler knows}"
+    fi
     ;;
   4d5a*)
     echo "$program (PE):"
