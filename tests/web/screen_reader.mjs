@@ -405,8 +405,12 @@ function checkRows(last, screen) {
 // then. Returns when it began.
 const LINES_AROUND = 8; // the page's above and below the console, and some over
 async function readByLine() {
-  await poll(() => browser.evaluate(() => !document.getElementById('announced').childElementCount), 20,
-    'the announcements gone');
+  try {
+    await poll(() => browser.evaluate(() => !document.getElementById('announced').childElementCount), 20,
+      'the announcements gone');
+  } catch (error) {
+    check(false, error.message); // and read all the same, to hear what stays
+  }
   const from = Date.now();
   const downs = (await browser.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree > div').length)) +
     LINES_AROUND;
