@@ -316,17 +316,16 @@ function speechIn(log, day) {
 const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const seconds = (ms) => `${(ms / 1000).toFixed(3)} s`;
 
-// Each line heard once, in order, soon after it was drawn; the first with no key
-// pressed; what was typed heard as its keys' echo alone.
+// Each line heard as often as it is drawn, in order, as it comes; the first with
+// no key pressed; what was typed heard as its keys' echo alone.
 function checkSpeech(spoken, drawn, keys) {
   const at0 = drawn[0]?.at ?? 0;
   console.log('Orca spoke (seconds from the first line drawn):');
   for (const { at, text } of spoken) console.log(`  ${((at - at0) / 1000).toFixed(3).padStart(8)}  ${text}`);
   // Where each line was heard: the first place at or after the last line's.
   let from = { utterance: 0, offset: 0 };
-  const drawnLeft = [...drawn];
   for (const [index, line] of lines.entries()) {
-    const shown = drawnLeft.splice(drawnLeft.findIndex((d) => d.line === line) >>> 0, 1)[0];
+    const shown = drawn[index];
     let heard = null;
     for (let u = from.utterance; u < spoken.length && !heard; u++) {
       const i = spoken[u].text.indexOf(line, u === from.utterance ? from.offset : 0);
@@ -364,14 +363,15 @@ function checkSpeech(spoken, drawn, keys) {
   }
 }
 
-// The console as the accessibility tree held it: each line in its text soon after
-// it was drawn (where the engine sends no events for a screen reader to speak).
+// The console as the accessibility tree held it: each line in its text as it comes
+// (where the engine sends no events for a screen reader to speak).
 // Timed from the line's drawing, or from the console's first showing in the tree
 // where that is later (the engine builds its tree once it is asked for one).
 function checkTreeInTime(snapshots, drawn) {
   const treeFrom = snapshots.find((s) => s.text)?.at ?? Infinity;
-  for (const shown of drawn.filter((d) => lines.includes(d.line))) {
-    const k = drawn.filter((d) => d.line === shown.line && d.at <= shown.at).length;
+  for (const [index, shown] of drawn.entries()) {
+    if (!check(shown, `"${lines[index]}" was never drawn`)) continue;
+    const k = lines.slice(0, index + 1).filter((line) => line === shown.line).length;
     const held = snapshots.find((s) => s.text && s.text.join('\n').split(shown.line).length - 1 >= k && s.at >= shown.at - 50);
     if (!check(held, `"${shown.line}" never reached the accessibility tree`)) continue;
     const since = Math.max(shown.at, treeFrom);
@@ -502,7 +502,14 @@ try {
 const log = readFileSync(orca.log, 'utf8');
 if (keepLog) copyFileSync(orca.log, keepLog);
 const day = new Date(new Date().toISOString().slice(0, 10)).getTime();
-const drawn = state.drawn.filter((d) => !session.some(({ type }) => d.line === type));
+// Each line as the page first drew it, in order, or null: the recorder takes a row
+// for a new line where a scroll draws it in a row of its own again.
+let next = 0;
+const drawn = lines.map((line) => {
+  const at = state.drawn.findIndex((d, i) => i >= next && d.line === line);
+  if (at >= 0) next = at + 1;
+  return state.drawn[at] ?? null;
+});
 const speech = speechIn(log, day);
 const spoken = speech.filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000 && !(at >= browsed));
 
