@@ -4,7 +4,12 @@
 // gives its whole text as new with each line it adds, until a key empties it, so
 // it is hidden from them: left in, its growing text kept Firefox sending events
 // that the screen reader had to work through.
-const MOST_ENTRIES = 50;
+//
+// An entry goes again once the screen reader has long had it, so that reading the
+// page line by line meets the console's rows alone, not the transcript twice. Orca
+// asks the entry whether it is in a live region as it takes the event, which may
+// lag behind under load: well within this.
+const KEPT_MS = 5000;
 
 export function announcer(term) {
   term.element.querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
@@ -14,14 +19,18 @@ export function announcer(term) {
   // a screen reader may not hear.
   let pending = '';
   let loaded = document.readyState === 'complete';
+  // Orca drops an entry whose text is the one before it, taking it for the same
+  // event twice, so every other entry ends in a space, which nobody hears.
+  let spaced = false;
   const flush = () => {
     const text = pending.trim();
     pending = '';
     if (!text) return;
     const entry = document.createElement('div');
-    entry.textContent = text;
+    entry.textContent = spaced ? `${text} ` : text;
+    spaced = !spaced;
     log.append(entry);
-    if (log.childElementCount > MOST_ENTRIES) log.firstElementChild.remove();
+    setTimeout(() => entry.remove(), KEPT_MS);
   };
   if (!loaded) {
     addEventListener('load', () => {

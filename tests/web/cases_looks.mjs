@@ -84,13 +84,23 @@ const cases = {
       ui.check(seen.blinks === false, 'the cursor blinks');
     },
   },
-  // The console's scrollbar, where the browser draws one, in the console's dark.
+  // The console's scrollbar in the console's dark, its thumb seen against its track
+  // (3:1) in every engine's theme, overlay ones too; drawn so in a screenshot where
+  // the browser draws one (Chromium alone is started with its scrollbars shown).
   scrollbar: {
-    engines: ['chromium'],
-    why: 'Chromium alone is started with its scrollbars shown (headless, the others hide or overlay them)',
     scrollbars: true,
     async run(ui) {
       await ui.waitFor(onScreen.has(ask));
+      const colours = await ui.evaluate(() => {
+        const viewport = document.querySelector('.xterm-viewport');
+        return getComputedStyle(viewport).scrollbarColor?.match(/rgba?\([^)]*\)/g) ?? // WebKit: its own scrollbar's
+          ['::-webkit-scrollbar-thumb', '::-webkit-scrollbar'].map((part) => getComputedStyle(viewport, part).backgroundColor);
+      });
+      const light = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map((c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 :
+        ((c / 255 + 0.055) / 1.055) ** 2.4)).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0.05);
+      const [lighter, darker] = colours.map(light).sort((a, b) => b - a);
+      ui.check(lighter / darker >= 3, `the console's scrollbar is ${colours.join(' on ')}, ${(lighter / darker).toFixed(1)}:1`);
+      if (ui.engine !== 'chromium') return;
       const { x, y, height } = await ui.evaluate(() => {
         const box = document.querySelector('.xterm-viewport').getBoundingClientRect();
         return { x: box.right - 12, y: box.top + 4, height: box.height - 8 };

@@ -1,17 +1,20 @@
-// Usage: node screen_reader.mjs ENGINE PAGE.html [ORCA.log]
+// Usage: node screen_reader.mjs ENGINE RUN PAGE.html [ORCA.log]
 // The page as a screen reader's user meets it: Orca (Debian's orca) and a real,
 // headful browser (chromium, firefox or webkit: headless ones give screen readers
 // nothing) in an X server, a D-Bus session and an accessibility bus of this
-// script's own; a whole run typed as X key events (xdotool), each answer once Orca
-// has fallen quiet, and what Orca would have spoken (its debug log) held to the
-// lines the page drew. Each line is heard once, in order, within 0.3 s of being
-// drawn (the first question within 0.3 s of Orca's last word on the page's
-// opening, where that is later), the question before any key is pressed, and each
-// typed key once, as Orca's own echo. WebKitGTK sends
-// a screen reader no event for a live region's change, so there the accessibility
-// tree is timed instead: each line in the console's text within 0.3 s. In every
-// engine the console's rows, as the tree ends with them, are the screen's, each a
-// row high and below the one before. ORCA.log, if given, keeps Orca's log.
+// script's own; a whole run (RUN: install, ten viruses, or refusal, eleven invalid
+// answers) typed as X key events (xdotool), each answer once Orca has fallen
+// quiet, and what Orca would have spoken (its debug log) held to the lines the
+// page drew. Each line is heard as often as it is drawn, a run of the same line
+// too, in order, as it comes (within 3 s: a bound for order, which no load
+// reaches; the lags are printed), the first question before any key is pressed,
+// and each typed key once, as Orca's own echo. Then the finished run is read line
+// by line in browse mode: the console's rows, each once, top to bottom, and the
+// program's lines nowhere else. WebKitGTK sends a screen reader no event for a
+// live region's change, so there the accessibility tree is held instead: each
+// line in the console's text as it comes. In every engine the console's rows, as
+// the tree ends with them, are the screen's, each a row high and below the one
+// before. ORCA.log, if given, keeps Orca's log.
 //
 // Orca runs with a home and settings of its own (what a person gets, less braille
 // and sound) and no speech server: speech goes nowhere, and the log says what it
@@ -30,25 +33,34 @@ const here = dirname(fileURLToPath(import.meta.url));
 const python = process.env.PYTHON ?? '/usr/bin/python3';
 const ask = 'how many viruses do you want? (answer using digits)';
 const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
-// The run: the answers, each typed once the line before it is drawn, and every line
-// the page draws that is not an echo of what was typed.
-const session = [
-  { after: ask, type: '2' },
-  { after: confirm(2), type: 'yes' },
-];
-const lines = [ask, 'preparing to install 2 virus(es)...', confirm(2), 'installing first virus...',
-  'installation complete', 'installation complete', 'Success!', ENDED];
-const SOON_MS = 300;
+// The runs: the answers, each typed once the line before it is drawn (the COUNTth
+// of its kind), and every line the page draws that is not an echo of what was
+// typed. In each a line comes again and again, and is to be heard as often.
+const runs = {
+  install: {
+    answers: [{ after: ask, type: '10' }, { after: confirm(10), type: 'yes' }],
+    lines: [ask, 'preparing to install 10 virus(es)...', confirm(10), 'installing first virus...',
+      ...Array(10).fill('installation complete'), 'Success!', ENDED],
+  },
+  refusal: {
+    answers: Array.from({ length: 11 }, (_, i) => ({ after: ask, count: i + 1, type: '0' })),
+    lines: [...Array(11).fill(ask), 'only 10 invalid inputs are allowed', ENDED],
+  },
+};
+// How soon a line is heard, so that it is heard as it comes and not at the end: far
+// beyond any lag seen under load (0.6 s), as the lag is not what is held here.
+const SOON_MS = 3000;
 // A person types once the screen reader has said what it had to, so a key waits
 // until Orca's log (which grows with each event it takes) has been still this
 // long; and so does the end of the run, for speech that may still come.
 const QUIET_MS = 500;
 
-const [engine, page, keepLog] = process.argv.slice(2);
-if (!['chromium', 'firefox', 'webkit'].includes(engine) || !page) {
-  console.log('usage: screen_reader.mjs {chromium,firefox,webkit} PAGE.html [ORCA.log]');
+const [engine, runName, page, keepLog] = process.argv.slice(2);
+if (!['chromium', 'firefox', 'webkit'].includes(engine) || !runs[runName] || !page) {
+  console.log(`usage: screen_reader.mjs {chromium,firefox,webkit} {${Object.keys(runs).join(',')}} PAGE.html [ORCA.log]`);
   process.exit(2);
 }
+const { answers: session, lines } = runs[runName];
 
 const { check, failures } = checker();
 
@@ -304,17 +316,16 @@ function speechIn(log, day) {
 const squash = (text) => text.replace(/\s+/g, ' ').trim();
 const seconds = (ms) => `${(ms / 1000).toFixed(3)} s`;
 
-// Each line heard once, in order, soon after it was drawn; the first with no key
-// pressed; what was typed heard as its keys' echo alone.
+// Each line heard as often as it is drawn, in order, as it comes; the first with
+// no key pressed; what was typed heard as its keys' echo alone.
 function checkSpeech(spoken, drawn, keys) {
   const at0 = drawn[0]?.at ?? 0;
   console.log('Orca spoke (seconds from the first line drawn):');
   for (const { at, text } of spoken) console.log(`  ${((at - at0) / 1000).toFixed(3).padStart(8)}  ${text}`);
   // Where each line was heard: the first place at or after the last line's.
   let from = { utterance: 0, offset: 0 };
-  const drawnLeft = [...drawn];
   for (const [index, line] of lines.entries()) {
-    const shown = drawnLeft.splice(drawnLeft.findIndex((d) => d.line === line) >>> 0, 1)[0];
+    const shown = drawn[index];
     let heard = null;
     for (let u = from.utterance; u < spoken.length && !heard; u++) {
       const i = spoken[u].text.indexOf(line, u === from.utterance ? from.offset : 0);
@@ -329,7 +340,7 @@ function checkSpeech(spoken, drawn, keys) {
     const after = since === shown?.at ? 'it was drawn' : 'Orca had said what it says of the page as it opens';
     console.log(`  "${line}" heard ${shown ? `${seconds(at - since)} after ${after}` : 'but never drawn'}`);
     if (shown) check(at - since <= SOON_MS, `"${line}" was heard ${seconds(at - since)} after ${after}, not within ${seconds(SOON_MS)}`);
-    if (line === ask) check(keys.length === 0 || at < keys[0].at, `the question was first heard after the first key`);
+    if (index === 0) check(keys.length === 0 || at < keys[0].at, `the question was first heard after the first key`);
   }
   // Each line as often as it is drawn, and no more.
   for (const line of new Set(lines)) {
@@ -352,14 +363,15 @@ function checkSpeech(spoken, drawn, keys) {
   }
 }
 
-// The console as the accessibility tree held it: each line in its text soon after
-// it was drawn (where the engine sends no events for a screen reader to speak).
+// The console as the accessibility tree held it: each line in its text as it comes
+// (where the engine sends no events for a screen reader to speak).
 // Timed from the line's drawing, or from the console's first showing in the tree
 // where that is later (the engine builds its tree once it is asked for one).
 function checkTreeInTime(snapshots, drawn) {
   const treeFrom = snapshots.find((s) => s.text)?.at ?? Infinity;
-  for (const shown of drawn.filter((d) => lines.includes(d.line))) {
-    const k = drawn.filter((d) => d.line === shown.line && d.at <= shown.at).length;
+  for (const [index, shown] of drawn.entries()) {
+    if (!check(shown, `"${lines[index]}" was never drawn`)) continue;
+    const k = lines.slice(0, index + 1).filter((line) => line === shown.line).length;
     const held = snapshots.find((s) => s.text && s.text.join('\n').split(shown.line).length - 1 >= k && s.at >= shown.at - 50);
     if (!check(held, `"${shown.line}" never reached the accessibility tree`)) continue;
     const since = Math.max(shown.at, treeFrom);
@@ -385,6 +397,43 @@ function checkRows(last, screen) {
   check(flat === 0, `${flat} of the ${boxes.length} rows in the tree are not a row high: ${boxes.map(([, h]) => h).join(', ')} px`);
   const above = boxes.slice(1).filter(([top], i) => !(top >= boxes[i][0] + boxes[i][1] / 2)).length;
   check(above === 0, `${above} of the ${boxes.length} rows in the tree are not below the row before: tops ${boxes.map(([top]) => top).join(', ')}`);
+}
+
+// The finished run read line by line, as a person reads a page: Orca's browse mode
+// (Orca+A), the page's top (Ctrl+Home), then Down, a line at a time, past the
+// console's rows into the footer. What the page keeps to announce has gone by
+// then. Returns when it began.
+const LINES_AROUND = 8; // the page's above and below the console, and some over
+async function readByLine() {
+  try {
+    await poll(() => browser.evaluate(() => !document.getElementById('announced').childElementCount), 20,
+      'the announcements gone');
+  } catch (error) {
+    check(false, error.message); // and read all the same, to hear what stays
+  }
+  const from = Date.now();
+  const downs = (await browser.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree > div').length)) +
+    LINES_AROUND;
+  for (const key of ['Insert+a', 'ctrl+Home', ...Array(downs).fill('Down')]) {
+    xdotool('key', key);
+    await orcaQuiet();
+  }
+  return from;
+}
+
+// Read line by line, the console's rows each once, top to bottom, and none of the
+// program's lines heard anywhere else: the transcript stands once. A row is heard
+// as its text, to which Orca may add a full stop.
+function checkByLine(heard, screen) {
+  console.log('Orca read by line:');
+  for (const { text } of heard) console.log(`  ${text}`);
+  const rows = screen.filter((row) => row.trim());
+  const rowOf = (text) => rows.find((row) => text === row || text === `${row}.`);
+  const asRow = heard.map(({ text }) => rowOf(text)).filter((row) => row !== undefined);
+  check(JSON.stringify(asRow) === JSON.stringify(rows),
+    `the rows read by line are not the screen's, each once:\n  read:   | ${asRow.join('\n          | ')}\n  screen: | ${rows.join('\n          | ')}`);
+  const elsewhere = heard.filter(({ text }) => rowOf(text) === undefined && lines.some((line) => text.includes(line)));
+  check(elsewhere.length === 0, `the program's lines read outside the console's rows: ${elsewhere.map(({ text }) => `"${text}"`).join(', ')}`);
 }
 
 const started = performance.now();
@@ -419,8 +468,8 @@ try {
     state = await browser.evaluate(pageState);
     return state.drawn.filter((d) => d.line === line).length >= count;
   };
-  for (const { after, type } of session) {
-    await poll(drawnLine(after), 20, `the line "${after}"`);
+  for (const { after, count, type } of session) {
+    await poll(drawnLine(after, count), 20, `the line "${after}"`);
     await orcaQuiet();
     if (!(await browser.evaluate(consoleHasKeys))) throw new Error('the console does not have the keys');
     for (const key of [...type, 'Return']) {
@@ -429,13 +478,15 @@ try {
       await sleep(80);
     }
   }
-  await poll(drawnLine(ENDED), 30, `the line "${ENDED}"`);
+  await poll(drawnLine(ENDED), 90, `the line "${ENDED}"`);
 } catch (error) {
   check(false, error.message); // and what came until then is held to what should have
 }
+let browsed = null;
 try {
   await orcaQuiet();
   state = await browser.evaluate(pageState);
+  if (engine !== 'webkit') browsed = await readByLine();
 } finally {
   // Before the browser closes, which empties the tree.
   if (watcher) await stop(watcher);
@@ -451,8 +502,16 @@ try {
 const log = readFileSync(orca.log, 'utf8');
 if (keepLog) copyFileSync(orca.log, keepLog);
 const day = new Date(new Date().toISOString().slice(0, 10)).getTime();
-const drawn = state.drawn.filter((d) => !session.some(({ type }) => d.line === type));
-const spoken = speechIn(log, day).filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000);
+// Each line as the page first drew it, in order, or null: the recorder takes a row
+// for a new line where a scroll draws it in a row of its own again.
+let next = 0;
+const drawn = lines.map((line) => {
+  const at = state.drawn.findIndex((d, i) => i >= next && d.line === line);
+  if (at >= 0) next = at + 1;
+  return state.drawn[at] ?? null;
+});
+const speech = speechIn(log, day);
+const spoken = speech.filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000 && !(at >= browsed));
 
 console.log(`${engine}: the page drew (seconds from the first line):`);
 for (const { line, at } of state.drawn) console.log(`  ${((at - state.drawn[0].at) / 1000).toFixed(3).padStart(8)}  ${line}`);
@@ -464,6 +523,7 @@ if (engine === 'webkit') {
   checkTreeInTime(snapshots, drawn);
 } else {
   checkSpeech(spoken, drawn, keys);
+  if (check(browsed, 'the page was not read by line')) checkByLine(speech.filter(({ at }) => at >= browsed), state.screen);
 }
 checkRows(snapshots.filter((s) => s.rows).at(-1) ?? snapshots.at(-1), state.screen);
 const name = `screen reader in ${engine}`;
