@@ -2,7 +2,11 @@
 // closing pause, and the preparation pause for a count, in seconds, with how far a
 // pause may be from its length there before it is wrong (by the page's clock, as
 // a line is drawn).
-export const CLOSING = 2;
+import { readFileSync } from 'node:fs';
+
+// As the program's header declares it.
+const limits = readFileSync(new URL('../../src/dialogue_limits.hpp', import.meta.url), 'utf8');
+export const CLOSING = Number(/ closing_pause = ([0-9.]+);/.exec(limits)[1]);
 // (the first rand() mod the count, plus the count) / 2, and wasi-libc's first rand() is 0.
 export const preparation = (count) => Math.floor(count / 2);
 export const EARLY = 0.25;
