@@ -113,15 +113,14 @@ struct dialogue_case {
     pauses asked;  // the preparation pause follows from a draw of 0
 };
 
-// A failing case shows its input (long ones cut short), its lines and its pauses.
+// A failing case shows its name and input, long input cut short; the failed
+// check above it shows the lines and pauses.
 void PrintTo(const dialogue_case& c, std::ostream* os) {
     constexpr std::size_t shown = 60;
-    std::string input = testing::PrintToString(c.input.substr(0, shown));
+    *os << c.name << ", input " << testing::PrintToString(c.input.substr(0, shown));
     if (c.input.size() > shown) {
-        input += " and " + std::to_string(c.input.size() - shown) + " bytes more";
+        *os << " and " << c.input.size() - shown << " bytes more";
     }
-    *os << c.name << " with input " << input << ": lines " << testing::PrintToString(c.expected) << ", pauses "
-        << testing::PrintToString(c.asked);
 }
 
 class Dialogue : public testing::TestWithParam<dialogue_case> {};
