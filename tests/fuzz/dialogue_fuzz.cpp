@@ -20,7 +20,7 @@ using installer::max_count;
 
 constexpr auto word_limit = static_cast<std::size_t>(installer::word_limit);
 constexpr int refused_at = installer::invalid_allowed + 1;  // the invalid answer that ends the dialogue
-// Every question an answer was invalid to, and the one answered validly.
+// The most questions a dialogue asks: one per invalid answer up to the refusal, and a valid count's.
 constexpr int most_questions = refused_at + 1;
 
 void require(bool ok, const char* what) {
