@@ -227,16 +227,11 @@ INSTANTIATE_TEST_SUITE_P(CountDrawSeconds, PreparationPause,
                                          preparation_case{3, 0, 1}, preparation_case{3, 41, 2},
                                          preparation_case{3, 1804289383, 2}));
 
+// The build gives the pause the platform's first value makes (tests/CMakeLists.txt).
 TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
-    // Unseeded, the Windows C runtime first gives 41, wasi-libc 0 and glibc 1804289383.
-#if defined(_WIN32) || defined(__wasi__)
-    double const expected = 5;
-#else
-    double const expected = 6;
-#endif
     // NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): the value tested
     run_result const r = run("10 n", [] { return std::rand(); });
-    EXPECT_EQ(r.asked, (pauses{expected, closing_pause}));
+    EXPECT_EQ(r.asked, (pauses{PREPARATION_OF_TEN, closing_pause}));
 }
 
 }  // namespace
