@@ -137,6 +137,8 @@ TEST_P(Dialogue, WritesTheLinesAndPausesOfItsPath) {
 const auto refused_count = times(refused_at, {ask}) + lines{refusal};
 const pauses closing = {closing_pause};
 const std::string too_many_word = std::to_string(max_count + 1);
+// The preparation pause of the largest count for a draw of 0: whole seconds, half the count.
+constexpr int largest_preparation = max_count / 2;
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Dialogue,
@@ -160,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue_case{"TheLargestCountInstalls", std::to_string(max_count) + "\ny\n",
                       lines{ask, preparing(max_count), confirm(max_count), installing} + times(max_count, {step_done}) +
                           lines{success},
-                      pauses{max_count / 2} + installed(max_count)},
+                      pauses{largest_preparation} + installed(max_count)},
         dialogue_case{"InvalidCountsPastTheBudgetRefuse", words(refused_at, "abc"), refused_count, closing},
         dialogue_case{"NoInputRefusesAtTheCountQuestion", "", refused_count, closing},
         dialogue_case{"FailedReadsRepeatTheLastWord", too_many_word,
