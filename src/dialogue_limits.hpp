@@ -5,8 +5,8 @@
 
 namespace installer {
 
-// The dialogue's limits. The tests take them from here, and CMake and the page's
-// tests read this file as text, so each stays one `name = value;` line.
+// The dialogue's limits. The tests take them from here, their scripts by reading
+// this file as text, so each stays one `name = value;` line.
 
 // The most viruses a count may ask for.
 inline constexpr std::int32_t max_count = 10;

@@ -1,11 +1,19 @@
-# Usage: cmake -Dsource_dir=DIR -Dclosing_pause=S -Dmax_count=N -Dinvalid_allowed=N
-#              [-Dlinux_preparation_of_ten=S] -P stated_limits.cmake
+# Usage: cmake -Dsource_dir=DIR [-Dlinux_preparation_of_ten=S] -P stated_limits.cmake
 # Checks that each document says what the program does: every statement below,
-# with the program's values put in, must stand in its document (white space and
-# line breaks aside). A document that gives another figure, or words it otherwise,
-# fails with its name and the statement it lacks: reword the statement here along
-# with the document.
+# with the values of src/dialogue_limits.hpp put in, must stand in its document
+# (white space and line breaks aside). A document that gives another figure, or
+# words it otherwise, fails with its name and the statement it lacks: reword the
+# statement here along with the document.
 cmake_minimum_required(VERSION 3.25)
+
+# Each `name = value;` of the header, as a variable of that name.
+file(STRINGS ${source_dir}/src/dialogue_limits.hpp limits REGEX "^inline constexpr .* = .*;$")
+foreach(line IN LISTS limits)
+  if(NOT line MATCHES " ([a-z_]+) = ([0-9.]+);$")
+    message(FATAL_ERROR "src/dialogue_limits.hpp: not a plain number: ${line}")
+  endif()
+  set(${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
 
 # Seconds as the documents write them: 2, not 2.0.
 string(REGEX REPLACE "\\.0*$" "" closing "${closing_pause}")

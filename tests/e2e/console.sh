@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Usage: console.sh CASE CONSOLE INVALID_ALLOWED -- COMMAND...
+# Usage: console.sh CASE CONSOLE -- COMMAND...
 # Types at COMMAND as a person would, in a terminal of a tmux server of its own, and
 # reads the screen back:
 #   whole-run      2, then yes: every line and both answers on the screen, status 0
 #   type-ahead     no, typed during the preparation pause, answers the confirmation
 #   end-of-input   end of input at the count question (Ctrl-D; Ctrl-Z then Enter on
-#                  Windows): a question for each of the INVALID_ALLOWED invalid answers
-#                  forgiven and one more, then the refusal
+#                  Windows): a question for each invalid answer the program forgives
+#                  and one more, then the refusal
 #   interrupt      Ctrl-C during a pause ends the program at once, the shell it was
 #                  started from reports its status and gets the terminal back as it was
 #   after-the-end  the rest of the last answer's line goes with the program; a line
@@ -14,8 +14,10 @@
 # CONSOLE is terminal (a Linux terminal) or windows (Wine's Windows console, which echoes
 # typed-ahead answers only when they are read and must write each line in one write).
 set -u
-case_name=$1 console=$2 invalid_allowed=$3
-shift 4
+. "$(dirname "$0")/limits.sh"
+invalid_allowed=$(limit invalid_allowed) || exit 1
+case_name=$1 console=$2
+shift 3
 export LC_ALL=C
 
 work=$(mktemp -d)

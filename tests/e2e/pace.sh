@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: pace.sh [--load] PREPARATION_SECONDS CLOSING_SECONDS ANSWERS -- COMMAND...
+# Usage: pace.sh [--load] PREPARATION_SECONDS ANSWERS -- COMMAND...
 # Holds a dialogue with COMMAND through pipes, as a person at a console would: each
 # word of ANSWERS is given only once a question has arrived, and when they run out
 # the input is closed. Every line is timed as it arrives, and each must be out
@@ -8,20 +8,23 @@
 #   - the installing and step lines, a good part of the shortest installation pause
 #     before the next one (the last step line is followed by the success line at once),
 #     and the installing line 9 seconds before the next one after a preparation of 0 s;
-#   - the closing line (success, goodbye or refusal), CLOSING_SECONDS before the exit.
+#   - the closing line (success, goodbye or refusal), the program's closing pause
+#     before the exit.
 # A question held back would never be answered, and the dialogue would stall.
 # With --load every core is kept busy by two other processes meanwhile: the pauses
 # follow the wall clock, so they must not stretch (on processor time they would double).
 set -u
 . "$(dirname "$0")/clean_exit.sh"
+. "$(dirname "$0")/limits.sh"
+closing=$(limit closing_pause) || exit 1
 load=0
 if [ "$1" = --load ]; then
   load=1
   shift
 fi
-preparation=$1 closing=$2
-read -r -a answers <<<"$3"
-shift 4
+preparation=$1
+read -r -a answers <<<"$2"
+shift 3
 export LC_ALL=C
 
 work=$(mktemp -d)
