@@ -4,18 +4,11 @@
 #include <iomanip>
 #include <string>
 
+#include "dialogue_limits.hpp"
 #include "parse_count.hpp"
 
 namespace installer {
 namespace {
-
-constexpr std::int32_t max_count = 10;
-constexpr std::int32_t max_tries = 10;
-constexpr double closing_pause = 2.0;
-// A word fits a 1024-character buffer with its terminating null; the rest of a
-// longer word is left for the next read, so input without white space never
-// grows memory.
-constexpr std::streamsize word_limit = 1023;
 
 // A failed read leaves the word as it was. The stream stays failed, so every
 // later read fails too and the leftover word answers the remaining questions.
@@ -27,18 +20,18 @@ void read_word(std::istream& in, std::string& word) {
 }
 
 void refuse(std::ostream& out) {
-    out << "only " << max_tries << " invalid inputs are allowed" << std::endl;
+    out << "only " << invalid_allowed << " invalid inputs are allowed" << std::endl;
 }
 
-// Everything up to the closing pause. `tries` starts at -1, so both questions
-// together take ten invalid answers and the eleventh ends the dialogue.
+// Everything up to the closing pause. Both questions count their invalid
+// answers together, and one more than the budget ends the dialogue.
 void converse(std::istream& in, std::ostream& out, const pause_fn& pause, const draw_fn& draw) {
     std::int32_t count = -1;
-    std::int32_t tries = -1;
+    std::int32_t invalid = 0;
     std::string count_word;
     std::string confirm_word;
 
-    while (count <= 0 && tries < max_tries) {
+    while (count <= 0 && invalid <= invalid_allowed) {
         out << "how many viruses do you want? (answer using digits)" << std::endl;
         read_word(in, count_word);
         count = parse_count(count_word);
@@ -47,10 +40,10 @@ void converse(std::istream& in, std::ostream& out, const pause_fn& pause, const 
             count = -1;
         }
         if (count <= 0) {
-            ++tries;
+            ++invalid;
         }
     }
-    if (tries >= max_tries) {
+    if (invalid > invalid_allowed) {
         refuse(out);
         return;
     }
@@ -60,13 +53,13 @@ void converse(std::istream& in, std::ostream& out, const pause_fn& pause, const 
     std::int32_t const preparation = (draw() % count + count) / 2;
     double delay = pause(preparation);
 
-    while (tries < max_tries) {
+    while (invalid <= invalid_allowed) {
         out << "Are you sure you want to install " << count << " virus(es)? (yes or no)" << std::endl;
         read_word(in, confirm_word);
         if (confirm_word.starts_with('y') || confirm_word.starts_with('n')) {
             break;
         }
-        ++tries;
+        ++invalid;
     }
 
     if (confirm_word.starts_with('n')) {

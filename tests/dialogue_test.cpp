@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dialogue_limits.hpp"
+
 namespace {
 
+using installer::closing_pause;
+using installer::invalid_allowed;
+using installer::max_count;
+using installer::word_limit;
 using lines = std::vector<std::string>;
+using pauses = std::vector<double>;
 
 const std::string ask = "how many viruses do you want? (answer using digits)";
 const std::string too_many = "But I don't have that many viruses :-(";
@@ -17,7 +26,9 @@ const std::string goodbye = "Have a nice day!";
 const std::string installing = "installing first virus...";
 const std::string step_done = "installation complete";
 const std::string success = "Success!";
-const std::string refusal = "only 10 invalid inputs are allowed";
+const std::string refusal = "only " + std::to_string(invalid_allowed) + " invalid inputs are allowed";
+// One more invalid answer than the budget forgives.
+const int refused_at = invalid_allowed + 1;
 
 std::string preparing(int count) {
     return "preparing to install " + std::to_string(count) + " virus(es)...";
@@ -50,12 +61,26 @@ std::string words(int n, const std::string& word) {
     }
     return out;
 }
+// The pauses of an installation of `count`, each the value the one before returned
+// (see run()), then the closing pause.
+pauses installed(int count) {
+    pauses out;
+    for (int i = 1; i <= count; ++i) {
+        out.push_back(100.0 + i);
+    }
+    out.push_back(closing_pause);
+    return out;
+}
+pauses operator+(pauses a, const pauses& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // The pause lengths the dialogue asked for; each pause returns 100 plus its
 // number, so a chained pause shows which one fed it.
 struct run_result {
     std::string output;
-    std::vector<double> pauses;
+    pauses asked;
     int draws = 0;
 };
 
@@ -66,8 +91,8 @@ run_result run(const std::string& input, const installer::draw_fn& draw) {
     installer::run_dialogue(
         in, out,
         [&result](double seconds) {
-            result.pauses.push_back(seconds);
-            return 100.0 + static_cast<double>(result.pauses.size());
+            result.asked.push_back(seconds);
+            return 100.0 + static_cast<double>(result.asked.size());
         },
         [&result, &draw] {
             ++result.draws;
@@ -85,8 +110,18 @@ struct dialogue_case {
     const char* name;
     std::string input;
     lines expected;
-    std::vector<double> pauses;  // the preparation pause follows from a draw of 0
+    pauses asked;  // the preparation pause follows from a draw of 0
 };
+
+// A failing case shows its name and input, long input cut short; the failed
+// check above it shows the lines and pauses.
+void PrintTo(const dialogue_case& c, std::ostream* os) {
+    constexpr std::size_t shown = 60;
+    *os << c.name << ", input " << testing::PrintToString(c.input.substr(0, shown));
+    if (c.input.size() > shown) {
+        *os << " and " << c.input.size() - shown << " bytes more";
+    }
+}
 
 class Dialogue : public testing::TestWithParam<dialogue_case> {};
 
@@ -94,77 +129,77 @@ TEST_P(Dialogue, WritesTheLinesAndPausesOfItsPath) {
     const auto& c = GetParam();
     run_result const r = run(c.input);
     EXPECT_EQ(r.output, text(c.expected));
-    EXPECT_EQ(r.pauses, c.pauses);
+    EXPECT_EQ(r.asked, c.asked);
     // One draw exactly when a valid count was given.
-    EXPECT_EQ(r.draws, r.pauses.size() > 1 ? 1 : 0);
+    EXPECT_EQ(r.draws, r.asked.size() > 1 ? 1 : 0);
 }
 
-const auto refused_count = times(11, {ask}) + lines{refusal};
+const auto refused_count = times(refused_at, {ask}) + lines{refusal};
+const pauses closing = {closing_pause};
+const std::string too_many_word = std::to_string(max_count + 1);
+// The preparation pause of the largest count for a draw of 0: whole seconds, half the count.
+constexpr int largest_preparation = max_count / 2;
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Dialogue,
     testing::Values(
-        dialogue_case{"AcceptInstallsWithChainedPauses",
-                      "3\ny\n",
+        dialogue_case{"AcceptInstallsWithChainedPauses", "3\ny\n",
                       lines{ask, preparing(3), confirm(3), installing} + times(3, {step_done}) + lines{success},
-                      {1, 101, 102, 103, 2.0}},
-        dialogue_case{"DeclineSaysGoodbye", "1\nn\n", {ask, preparing(1), confirm(1), goodbye}, {0, 2.0}},
+                      pauses{1} + installed(3)},
+        dialogue_case{"DeclineSaysGoodbye", "1\nn\n", {ask, preparing(1), confirm(1), goodbye}, pauses{0} + closing},
         dialogue_case{"TooManyThenInvalidConfirmation",
-                      "11\n4\nmaybe\nno\n",
+                      too_many_word + "\n4\nmaybe\nno\n",
                       {ask, too_many, ask, preparing(4), confirm(4), confirm(4), goodbye},
-                      {2, 2.0}},
+                      pauses{2} + closing},
         dialogue_case{"NonPositiveCountsAskAgain",
                       "0\n-4\nabc\n2\nnope\n",
                       {ask, ask, ask, ask, preparing(2), confirm(2), goodbye},
-                      {1, 2.0}},
+                      pauses{1} + closing},
         dialogue_case{
-            "OnlyTheFirstLetterCounts",
-            "2\nY\nYes\nmaybe\nyonder\n",
+            "OnlyTheFirstLetterCounts", "2\nY\nYes\nmaybe\nyonder\n",
             lines{ask, preparing(2)} + times(4, {confirm(2)}) + lines{installing, step_done, step_done, success},
-            {1, 101, 102, 2.0}},
-        dialogue_case{"TenIsTheLargestCount",
-                      "10\ny\n",
-                      lines{ask, preparing(10), confirm(10), installing} + times(10, {step_done}) + lines{success},
-                      {5, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 2.0}},
-        dialogue_case{"ElevenInvalidCountsRefuse", words(11, "abc"), refused_count, {2.0}},
-        dialogue_case{"NoInputRefusesAfterElevenQuestions", "", refused_count, {2.0}},
-        dialogue_case{"FailedReadsRepeatTheLastWord", "12", times(11, {ask, too_many}) + lines{refusal}, {2.0}},
-        dialogue_case{"CountThenEndOfInputRefusesAtTheConfirmation",
-                      "5",
-                      lines{ask, preparing(5)} + times(11, {confirm(5)}) + lines{refusal},
-                      {2, 2.0}},
-        dialogue_case{"BudgetIsSharedAfterTenInvalidCounts",
-                      words(10, "0") + "2\nmaybe\ny\n",
-                      times(11, {ask}) + lines{preparing(2), confirm(2), refusal},
-                      {1, 2.0}},
-        dialogue_case{"LastTryOfTheSharedBudgetCanAccept",
-                      words(10, "0") + "2\ny\n",
-                      times(11, {ask}) + lines{preparing(2), confirm(2), installing, step_done, step_done, success},
-                      {1, 101, 102, 2.0}},
-        dialogue_case{"EightInvalidConfirmationsAfterThreeInvalidCounts",
-                      words(3, "x") + "5\n" + words(8, "x"),
-                      times(4, {ask}) + lines{preparing(5)} + times(8, {confirm(5)}) + lines{refusal},
-                      {2, 2.0}},
-        dialogue_case{"SevenInvalidConfirmationsThenAccept",
-                      words(3, "x") + "5\n" + words(7, "x") + "y\n",
-                      times(4, {ask}) + lines{preparing(5)} + times(8, {confirm(5)}) + lines{installing} +
+            pauses{1} + installed(2)},
+        dialogue_case{"TheLargestCountInstalls", std::to_string(max_count) + "\ny\n",
+                      lines{ask, preparing(max_count), confirm(max_count), installing} + times(max_count, {step_done}) +
+                          lines{success},
+                      pauses{largest_preparation} + installed(max_count)},
+        dialogue_case{"InvalidCountsPastTheBudgetRefuse", words(refused_at, "abc"), refused_count, closing},
+        dialogue_case{"NoInputRefusesAtTheCountQuestion", "", refused_count, closing},
+        dialogue_case{"FailedReadsRepeatTheLastWord", too_many_word,
+                      times(refused_at, {ask, too_many}) + lines{refusal}, closing},
+        dialogue_case{"CountThenEndOfInputRefusesAtTheConfirmation", "5",
+                      lines{ask, preparing(5)} + times(refused_at, {confirm(5)}) + lines{refusal}, pauses{2} + closing},
+        dialogue_case{"BudgetIsSharedAfterAllOfItSpentOnCounts", words(invalid_allowed, "0") + "2\nmaybe\ny\n",
+                      times(refused_at, {ask}) + lines{preparing(2), confirm(2), refusal}, pauses{1} + closing},
+        dialogue_case{
+            "LastTryOfTheSharedBudgetCanAccept", words(invalid_allowed, "0") + "2\ny\n",
+            times(refused_at, {ask}) + lines{preparing(2), confirm(2), installing, step_done, step_done, success},
+            pauses{1} + installed(2)},
+        dialogue_case{"InvalidConfirmationsAfterInvalidCountsRefuseAtTheBudget",
+                      words(3, "x") + "5\n" + words(refused_at - 3, "x"),
+                      times(4, {ask}) + lines{preparing(5)} + times(refused_at - 3, {confirm(5)}) + lines{refusal},
+                      pauses{2} + closing},
+        dialogue_case{"InvalidConfirmationsAfterInvalidCountsThenAcceptWithinTheBudget",
+                      words(3, "x") + "5\n" + words(invalid_allowed - 3, "x") + "y\n",
+                      times(4, {ask}) + lines{preparing(5)} + times(refused_at - 3, {confirm(5)}) + lines{installing} +
                           times(5, {step_done}) + lines{success},
-                      {2, 101, 102, 103, 104, 105, 2.0}},
-        dialogue_case{"WordsAreTakenOneAtATime",
-                      "  \t 3abc yes",
+                      pauses{2} + installed(5)},
+        dialogue_case{"WordsAreTakenOneAtATime", "  \t 3abc yes",
                       lines{ask, preparing(3), confirm(3), installing} + times(3, {step_done}) + lines{success},
-                      {1, 101, 102, 103, 2.0}},
-        dialogue_case{"NumbersShowTheValueNotTheWord", "+07\nn", {ask, preparing(7), confirm(7), goodbye}, {3, 2.0}},
+                      pauses{1} + installed(3)},
+        dialogue_case{
+            "NumbersShowTheValueNotTheWord", "+07\nn", {ask, preparing(7), confirm(7), goodbye}, pauses{3} + closing},
         dialogue_case{"CountsBeyondThirtyTwoBitsSaturate",
                       "4294967297\n-99999999999\n3\nn\n",
                       {ask, too_many, ask, ask, preparing(3), confirm(3), goodbye},
-                      {1, 2.0}},
+                      pauses{1} + closing},
         dialogue_case{"LongWordsAreCutAndTheRestReadNext",
-                      std::string(1023, '1') + "2\nn\n",
+                      std::string(static_cast<std::size_t>(word_limit), '1') + "2\nn\n",
                       {ask, too_many, ask, preparing(2), confirm(2), goodbye},
-                      {1, 2.0}},
-        dialogue_case{
-            "EndlessWordOfDigitsRefuses", std::string(20000, '7'), times(11, {ask, too_many}) + lines{refusal}, {2.0}}),
+                      pauses{1} + closing},
+        dialogue_case{"EndlessWordOfDigitsRefuses",
+                      std::string(static_cast<std::size_t>(word_limit*(refused_at + 1)), '7'),
+                      times(refused_at, {ask, too_many}) + lines{refusal}, closing}),
     [](const testing::TestParamInfo<dialogue_case>& param) { return std::string(param.param.name); });
 
 struct preparation_case {
@@ -173,14 +208,18 @@ struct preparation_case {
     double seconds;
 };
 
+void PrintTo(const preparation_case& c, std::ostream* os) {
+    *os << "count " << c.count << ", drawn " << c.drawn << ": " << c.seconds << " s";
+}
+
 class PreparationPause : public testing::TestWithParam<preparation_case> {};
 
 // The pause lasts (draw mod count + count) / 2 whole seconds: from half the count to one less.
 TEST_P(PreparationPause, FollowsTheDraw) {
     const auto& c = GetParam();
     run_result const r = run(std::to_string(c.count) + " n", c.drawn);
-    ASSERT_EQ(r.pauses.size(), 2U);
-    EXPECT_EQ(r.pauses[0], c.seconds);
+    ASSERT_EQ(r.asked.size(), 2U);
+    EXPECT_EQ(r.asked[0], c.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(CountDrawSeconds, PreparationPause,
@@ -190,16 +229,11 @@ INSTANTIATE_TEST_SUITE_P(CountDrawSeconds, PreparationPause,
                                          preparation_case{3, 0, 1}, preparation_case{3, 41, 2},
                                          preparation_case{3, 1804289383, 2}));
 
+// The build gives the pause the platform's first value makes (tests/CMakeLists.txt).
 TEST(PreparationPause, FollowsThePlatformsFirstUnseededValue) {
-    // Unseeded, the Windows C runtime first gives 41, wasi-libc 0 and glibc 1804289383.
-#if defined(_WIN32) || defined(__wasi__)
-    double const expected = 5;
-#else
-    double const expected = 6;
-#endif
     // NOLINTNEXTLINE(cert-msc30-c,cert-msc50-cpp,concurrency-mt-unsafe): the value tested
     run_result const r = run("10 n", [] { return std::rand(); });
-    EXPECT_EQ(r.pauses, (std::vector<double>{expected, 2.0}));
+    EXPECT_EQ(r.asked, (pauses{PREPARATION_OF_TEN, closing_pause}));
 }
 
 }  // namespace

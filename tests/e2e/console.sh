@@ -5,7 +5,8 @@
 #   whole-run      2, then yes: every line and both answers on the screen, status 0
 #   type-ahead     no, typed during the preparation pause, answers the confirmation
 #   end-of-input   end of input at the count question (Ctrl-D; Ctrl-Z then Enter on
-#                  Windows): eleven questions, then the refusal
+#                  Windows): a question for each invalid answer the program forgives
+#                  and one more, then the refusal
 #   interrupt      Ctrl-C during a pause ends the program at once, the shell it was
 #                  started from reports its status and gets the terminal back as it was
 #   after-the-end  the rest of the last answer's line goes with the program; a line
@@ -13,6 +14,8 @@
 # CONSOLE is terminal (a Linux terminal) or windows (Wine's Windows console, which echoes
 # typed-ahead answers only when they are read and must write each line in one write).
 set -u
+. "$(dirname "$0")/limits.sh"
+invalid_allowed=$(limit invalid_allowed) || exit 1
 case_name=$1 console=$2
 shift 3
 export LC_ALL=C
@@ -139,7 +142,8 @@ case $case_name in
       tm send-keys -t console C-d
     fi
     expect_status_0
-    expect_screen "$(for _ in $(seq 11); do echo "$ask"; done; echo "only 10 invalid inputs are allowed")"
+    expect_screen "$(for _ in $(seq $((invalid_allowed + 1))); do echo "$ask"; done
+      echo "only $invalid_allowed invalid inputs are allowed")"
     ;;
 
   interrupt)

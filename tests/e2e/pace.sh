@@ -8,12 +8,15 @@
 #   - the installing and step lines, a good part of the shortest installation pause
 #     before the next one (the last step line is followed by the success line at once),
 #     and the installing line 9 seconds before the next one after a preparation of 0 s;
-#   - the closing line (success, goodbye or refusal), 2 seconds before the exit.
+#   - the closing line (success, goodbye or refusal), the program's closing pause
+#     before the exit.
 # A question held back would never be answered, and the dialogue would stall.
 # With --load every core is kept busy by two other processes meanwhile: the pauses
 # follow the wall clock, so they must not stretch (on processor time they would double).
 set -u
 . "$(dirname "$0")/clean_exit.sh"
+. "$(dirname "$0")/limits.sh"
+closing=$(limit closing_pause) || exit 1
 load=0
 if [ "$1" = --load ]; then
   load=1
@@ -36,6 +39,13 @@ if [ "$load" = 1 ]; then
 fi
 
 now_us() { local t=${EPOCHREALTIME/./}; echo $((10#$t)); }
+# Sets the bounds of a gap for a pause of SECONDS, in microseconds: the slack
+# covers the scheduling of this reader.
+around() {
+  local us
+  us=$(printf '%.0f' "${1}e6")
+  min=$((us - 250000)) max=$((us + 800000))
+}
 
 mkfifo "$work/in" "$work/out"
 "$@" <"$work/in" >"$work/out" 2>"$work/stderr" &
@@ -71,7 +81,7 @@ ended=$(now_us)
 
 expect_clean_exit "$status" "$work/stderr"
 
-# Gaps in microseconds; the slack covers the scheduling of this reader.
+# Gaps in microseconds.
 stamps+=("$ended")
 lines+=("(exit)")
 for ((i = 0; i < ${#lines[@]} - 1; i++)); do
@@ -79,12 +89,12 @@ for ((i = 0; i < ${#lines[@]} - 1; i++)); do
   gap=$((stamps[i + 1] - stamps[i]))
   min='' max=''
   case $line in
-    "preparing to install "*) min=$((preparation * 1000000 - 250000)) max=$((preparation * 1000000 + 800000)) ;;
+    "preparing to install "*) around "$preparation" ;;
     "installing first virus...")
       # A preparation pause of 0 s makes no passes and returns 9: the first
       # installation pause lasts 9 s.
       if [ "$preparation" = 0 ]; then
-        min=8750000 max=9800000
+        around 9
       else
         min=200000
       fi
@@ -94,7 +104,7 @@ for ((i = 0; i < ${#lines[@]} - 1; i++)); do
       # next at once, so well under that is enough.
       [ "$next" = "Success!" ] || min=200000
       ;;
-    "Success!" | "Have a nice day!" | "only 10 invalid inputs are allowed") min=1750000 max=2800000 ;;
+    "Success!" | "Have a nice day!" | "only "*" invalid inputs are allowed") around "$closing" ;;
   esac
   verdict=ok
   if [ -n "$min" ] && [ "$gap" -lt "$min" ]; then

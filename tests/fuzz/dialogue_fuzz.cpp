@@ -1,7 +1,7 @@
 // Drives the dialogue with arbitrary bytes as standard input and checks every
 // line it writes against the answers those bytes hold: only the dialogue's own
-// lines, in an order it allows, with the refusal exactly at the eleventh
-// invalid answer over both questions, and pauses that chain.
+// lines, in an order it allows, with the refusal exactly at the first invalid
+// answer past the budget over both questions, and pauses that chain.
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "dialogue.hpp"
+#include "dialogue_limits.hpp"
 
 namespace {
 
-constexpr std::size_t word_limit = 1023;
-constexpr int max_invalid = 11;  // the eleventh invalid answer ends the dialogue
+using installer::closing_pause;
+using installer::max_count;
+
+constexpr auto word_limit = static_cast<std::size_t>(installer::word_limit);
+constexpr int refused_at = installer::invalid_allowed + 1;  // the invalid answer that ends the dialogue
+// The most questions a dialogue asks: one per invalid answer up to the refusal, and a valid count's.
+constexpr int most_questions = refused_at + 1;
 
 void require(bool ok, const char* what) {
     if (!ok) {
@@ -118,10 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int invalid = 0;
     int questions = 0;
+    std::string const refusal = "only " + std::to_string(installer::invalid_allowed) + " invalid inputs are allowed";
     auto refused = [&] {
-        t.expect("only 10 invalid inputs are allowed", "the refusal after the eleventh invalid answer");
+        t.expect(refusal, "the refusal after the invalid answer past the budget");
         t.expect_end();
-        require(questions <= 12, "more than 12 questions");
+        require(questions <= most_questions, "more questions than the budget allows");
     };
 
     long long count = 0;
@@ -129,16 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.expect("how many viruses do you want? (answer using digits)", "the count question");
         ++questions;
         long long const value = count_of(answer());
-        if (value > 10) {
+        if (value > max_count) {
             t.expect("But I don't have that many viruses :-(", "the too-many line");
         }
-        if (value >= 1 && value <= 10) {
+        if (value >= 1 && value <= max_count) {
             count = value;
             break;
         }
-        if (++invalid == max_invalid) {
+        if (++invalid == refused_at) {
             refused();
-            require(draws == 0 && asked == std::vector<double>{2.0}, "a refused count draws nothing and closes");
+            require(draws == 0 && asked == std::vector<double>{closing_pause},
+                    "a refused count draws nothing and closes");
             return 0;
         }
     }
@@ -158,22 +166,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!word.empty() && (word[0] == 'y' || word[0] == 'n')) {
             break;
         }
-        if (++invalid == max_invalid) {
+        if (++invalid == refused_at) {
             refused();
-            require(asked.size() == 2 && asked[1] == 2.0, "a refused confirmation closes");
+            require(asked.size() == 2 && asked[1] == closing_pause, "a refused confirmation closes");
             return 0;
         }
     }
-    require(questions <= 12, "more than 12 questions");
+    require(questions <= most_questions, "more questions than the budget allows");
 
     if (word[0] == 'n') {
         t.expect("Have a nice day!", "the goodbye line");
         t.expect_end();
-        require(asked.size() == 2 && asked[1] == 2.0, "goodbye closes");
+        require(asked.size() == 2 && asked[1] == closing_pause, "goodbye closes");
         return 0;
     }
     t.expect("installing first virus...", "the installing line");
-    require(asked.size() == static_cast<std::size_t>(count) + 2 && asked.back() == 2.0,
+    require(asked.size() == static_cast<std::size_t>(count) + 2 && asked.back() == closing_pause,
             "a pause per virus between the preparation and the closing pause");
     for (long long step = 1; step <= count; ++step) {
         t.expect("installation complete", "a step line per virus");

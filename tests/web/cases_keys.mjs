@@ -5,12 +5,13 @@
 import { onScreen, squash } from './browsers.mjs';
 import { ASK as ask, BYE, confirm, INSTALLING, preparing, TOO_MANY as tooMany } from './dialogue.mjs';
 import { germanKeyboard, phoneKeyboard, phoneWays } from './keyboards.mjs';
+import { MAX_COUNT } from './limits.mjs';
 import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
 
 // The program's reply to an answer to its first question.
 function replyTo(answer) {
   const count = /^\d+$/.test(answer) ? Number(answer) : 0;
-  if (count > 10) return [tooMany, ask];
+  if (count > MAX_COUNT) return [tooMany, ask];
   return count > 0 ? [preparing(count)] : [ask];
 }
 

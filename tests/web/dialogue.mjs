@@ -1,9 +1,11 @@
 // The program's own lines, as the page's tests, the differential test's model of
 // the program and the page's benchmark expect them (the lines the page writes
 // itself are src/web/texts.mjs's).
+import { INVALID_ALLOWED } from './limits.mjs';
+
 export const ASK = 'how many viruses do you want? (answer using digits)';
 export const TOO_MANY = "But I don't have that many viruses :-(";
-export const REFUSAL = 'only 10 invalid inputs are allowed';
+export const REFUSAL = `only ${INVALID_ALLOWED} invalid inputs are allowed`;
 export const BYE = 'Have a nice day!';
 export const INSTALLING = 'installing first virus...';
 export const COMPLETE = 'installation complete';

@@ -3,7 +3,9 @@
 // for a count, on the page and natively; the installation pauses' shortest; and how
 // far a pause may be from its length before it is wrong, by the page's clock as a
 // line is drawn (held in one page case and the benchmark alone).
-export const CLOSING = 2;
+import { CLOSING_PAUSE } from './limits.mjs';
+
+export const CLOSING = CLOSING_PAUSE;
 // (the first rand() mod the count, plus the count) / 2: wasi-libc's first rand() is
 // 0, glibc's 1804289383.
 export const preparation = (count) => Math.floor(count / 2);

@@ -5,6 +5,7 @@
 // type and what the program then writes before it stops: at a question ('read'), at
 // a pause that keys may be typed into ('pause'), or at its end ('end').
 import { ASK, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL, SUCCESS, TOO_MANY } from './dialogue.mjs';
+import { INVALID_ALLOWED, MAX_COUNT } from './limits.mjs';
 import { CLOSING, INSTALLATION_AFTER_NONE, INSTALLATION_SHORTEST, nativePreparation, preparation } from './pauses.mjs';
 
 const encoder = new TextEncoder();
@@ -171,20 +172,20 @@ class Program {
 
   *dialogue() {
     let count = -1;
-    let tries = -1;
+    let invalid = 0;
     let countWord = [];
     let confirmWord = [];
-    while (count <= 0 && tries < 10) {
+    while (count <= 0 && invalid <= INVALID_ALLOWED) {
       yield { line: ASK };
       countWord = (yield* this.readWord()) ?? countWord;
       count = parseCount(countWord);
-      if (count > 10) {
+      if (count > MAX_COUNT) {
         yield { line: TOO_MANY };
         count = -1;
       }
-      if (count <= 0) tries++;
+      if (count <= 0) invalid++;
     }
-    if (tries >= 10) {
+    if (invalid > INVALID_ALLOWED) {
       yield { line: REFUSAL };
     } else {
       yield { line: preparing(count) };
@@ -192,11 +193,11 @@ class Program {
       const web = preparation(count);
       yield { pause: { what: 'preparation', native, web, exact: true, longest: Math.max(native, web) } };
       const first = (seconds) => (seconds === 0 ? INSTALLATION_AFTER_NONE : INSTALLATION_SHORTEST);
-      while (tries < 10) {
+      while (invalid <= INVALID_ALLOWED) {
         yield { line: confirm(count) };
         confirmWord = (yield* this.readWord()) ?? confirmWord;
         if (confirmWord[0] === 121 || confirmWord[0] === 110) break; // y, n
-        tries++;
+        invalid++;
       }
       if (confirmWord[0] === 110) {
         yield { line: BYE };
@@ -316,12 +317,13 @@ const presses = (keys) => keys.reduce((sum, key) => sum + (typeof key === 'strin
 export function makeSession(seed) {
   const r = random(seed);
   const plan = r.pick(['decline', 'decline', 'install', 'budget', 'end-of-input']);
-  // Wrong answers to give at each question first. The budget's eleven are shared.
+  // Wrong answers to give at each question first. The budget's are shared, one more
+  // than it forgives.
   let countWrong = r.between(0, 2);
   let confirmWrong = r.between(0, 1);
   if (plan === 'budget') {
-    countWrong = r.chance(0.4) ? 11 : r.between(0, 10);
-    confirmWrong = 11 - countWrong;
+    countWrong = r.chance(0.4) ? INVALID_ALLOWED + 1 : r.between(0, INVALID_ALLOWED);
+    confirmWrong = INVALID_ALLOWED + 1 - countWrong;
   }
   const endAtCount = plan === 'end-of-input' && r.chance(0.5);
   const count = plan === 'install' ? r.pick([1, 2]) : r.pick([1, 2, 3, 4]);
