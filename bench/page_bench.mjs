@@ -4,15 +4,15 @@
 // program's first output at once), loaded in turn from file://, LOADS times each
 // (default 20: over 10, the ratio moved by 0.1 from run to run), in each ENGINE
 // (default: every engine the page's cases run in, through tests/web/browsers.mjs).
-// It prints the page's size and, for each engine,
-// how long after the start of the load each page's first line shows, the ratio of
-// the medians, and, for the page, how far the preparation pause (4 viruses) and the
-// closing pause are from their lengths, which it takes from the page's cases
-// (tests/web/pauses.mjs), and how long after Ctrl-C in a pause the line that says
-// the program stopped shows; a pause as far off as the install case fails on fails
-// it. Each
-// line's time is taken in the page, by its own clock, when the terminal's rows
-// first hold it (the recorder browsers.mjs puts in the page from its first moment).
+// It prints the page's size and, for each engine, how long after the start of the
+// load each page's first line shows, the ratio of the medians, and, for the page,
+// how far the preparation pause (4 viruses) and the closing pause are from their
+// lengths, which it takes from the page's cases (tests/web/pauses.mjs), and how
+// long after Ctrl-C in a pause the line that says the program stopped shows. A
+// pause as far off as would fail the install case fails it. Each line's time is
+// taken in the page, by its own clock, when the terminal's rows first hold it (the
+// recorder browsers.mjs puts in the page from its first moment). Its figures are
+// in doc/page-measurements.md.
 import { statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { ENDED, STOPPED } from '../src/web/texts.mjs';

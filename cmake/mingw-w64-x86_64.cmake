@@ -3,6 +3,9 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+# The POSIX thread model: GoogleTest's Windows build needs std::mutex and
+# std::condition_variable, which GCC 12's win32 model lacks, and the tests run the
+# code that ships. It costs winpthreads in the executable (about 14 KB).
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)

@@ -6,6 +6,8 @@
 # the shared libraries opened for reading, and nothing else. No file is opened,
 # made, changed or removed, no process started, no socket or IPC used. Native
 # Linux only: under qemu or Wine the emulator's own calls are traced too.
+# That no environment variable is read (the man page's ENVIRONMENT) is not shown:
+# reading one makes no system call. The code reads none.
 set -u
 . "$(dirname "$0")/clean_exit.sh"
 fixtures=$1 name=$2

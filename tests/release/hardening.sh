@@ -46,7 +46,8 @@ case $(head -c 4 "$program" | od -An -tx1 | tr -d ' ') in
       objdump=$(command -v aarch64-linux-gnu-objdump || echo objdump)
       check "return addresses signed (paciasp in the code)" grep -q -w paciasp < <("$objdump" -d "$program")
       # The linker marks the program for BTI only when every object it links is
-      # marked; without the mark the kernel does not enforce branch targets.
+      # marked; without the mark the kernel does not enforce branch targets. The
+      # start-up objects of Debian 12's cross C library and of GCC are not marked.
       properties=$(readelf -nW "$program" | sed -n 's/^ *Properties: *//p')
       echo "  info GNU property note: ${properties:-none (an object it was linked with is not marked)}"
     else

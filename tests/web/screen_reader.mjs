@@ -19,6 +19,13 @@
 // Orca runs with a home and settings of its own (what a person gets, less braille
 // and sound) and no speech server: speech goes nowhere, and the log says what it
 // was. Orca runs one at a time for each user: another Orca running fails this.
+//
+// Reading ORCA.log: `SPEECH OUTPUT` is what Orca would say (a key's echo ends in a
+// space), `EVENT MANAGER: object:...` an event as it arrives, `Dequeued` as Orca
+// handles it, `LIVE REGIONS:` its queue of live announcements; times are UTC. Orca
+// logging is slower than Orca in use, and part of every lag is not the page's:
+// Orca's live-region queue runs on a 100 ms timer, and a line written just after a
+// key waits behind that key's events.
 import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
