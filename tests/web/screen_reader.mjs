@@ -328,7 +328,7 @@ export async function listen(engine, runName, page, { check, say = console.log, 
   let ui = null;
   let keys = [];
   let state;
-  let browsed = null;
+  let browsed = Infinity; // when the reading by line began
   let log;
   try {
     orca = await startOrca(desktop);
@@ -377,7 +377,7 @@ export async function listen(engine, runName, page, { check, say = console.log, 
     return state.drawn[at] ?? null;
   });
   const speech = speechIn(log, day);
-  const spoken = speech.filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000 && !(at >= browsed));
+  const spoken = speech.filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000 && at < browsed);
   const from0 = (at) => ((at - state.drawn[0].at) / 1000).toFixed(3);
 
   say(`${engine}: the page drew (seconds from the first line):`);
