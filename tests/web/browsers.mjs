@@ -32,17 +32,13 @@
 // HTTP server was asked beside the page); screenshot(path), sleep(ms), check(ok,
 // what), raw (the engine's own page or driver), close(); in WebKit, in Firefox with
 // xKeys, and on a desktop, display: its X server, for keys sent as X events.
-// Beside it, for the screen-reader test too: the page's recorder (recordPage,
-// withRecorder), checker(), program(), startXvfb(), startDesktop(), freePort() and
-// squash().
+// Beside it: checker(), program() and squash().
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { child, folder, poll, removeFolder, startXvfb } from './desktop.mjs';
-
-export { startDesktop, startXvfb } from './desktop.mjs';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
 export const origins = ['file', 'http'];
@@ -68,7 +64,7 @@ export function checker() {
 }
 
 // Run in the page before anything of its own.
-export function recordPage() {
+function recordPage() {
   window.linesShown = [];
   window.pageProblems = [];
   const problem = (text) => window.pageProblems.push(text);
@@ -112,7 +108,7 @@ export function recordPage() {
 
 // The page with the recorder as the first thing in its head, for an engine that
 // cannot run a script before the page's own.
-export const withRecorder = (html) => html.replace('<head>', `<head>\n<script>(${recordPage})();</script>`);
+const withRecorder = (html) => html.replace('<head>', `<head>\n<script>(${recordPage})();</script>`);
 
 // Serves FILES, by path, each {body, headers}, its body sent whole or as the
 // file's RESPOND(body, response) sends it, once its head is written; any other
@@ -426,7 +422,7 @@ async function openFirefox(ui, url, { viewport, phone, xKeys, desktop }) {
 }
 
 // A port nobody listens on now, for WebKitWebDriver.
-export async function freePort() {
+async function freePort() {
   const server = createServer();
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const { port } = server.address();

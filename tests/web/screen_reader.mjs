@@ -1,24 +1,27 @@
 // Usage: node screen_reader.mjs ENGINE RUN PAGE.html [ORCA.log]
 // The page as a screen reader's user meets it: Orca (Debian's orca) and a real,
 // headful browser (chromium, firefox or webkit: headless ones give screen readers
-// nothing) in an X server, a D-Bus session and an accessibility bus of this
-// script's own; a whole run (RUN: install, ten viruses, or refusal, eleven invalid
-// answers) typed as X key events (xdotool), each answer once Orca has fallen
-// quiet, and what Orca would have spoken (its debug log) held to the lines the
-// page drew. Each line is heard as often as it is drawn, a run of the same line
-// too, in order, as it comes (within 3 s: a bound for order, which no load
-// reaches; the lags are printed), the first question before any key is pressed,
-// and each typed key once, as Orca's own echo. Then the finished run is read line
-// by line in browse mode: the console's rows, each once, top to bottom, and the
-// program's lines nowhere else. WebKitGTK sends a screen reader no event for a
-// live region's change, so there the accessibility tree is held instead: each
-// line in the console's text as it comes. In every engine the console's rows, as
-// the tree ends with them, are the screen's, each a row high and below the one
-// before. ORCA.log, if given, keeps Orca's log.
+// nothing) on a desktop of the test's own (desktop.mjs: an X server, a D-Bus
+// session and an accessibility bus), opened as every page case opens it
+// (browsers.mjs) and given the checks every case gets (run_case.mjs); a whole run
+// (RUN: install, ten viruses, or refusal, eleven invalid answers) typed as X key
+// events (xdotool), each answer once Orca has fallen quiet, and what Orca would
+// have spoken (its debug log) held to the lines the page drew. Each line is heard
+// as often as it is drawn, a run of the same line too, in order, as it comes
+// (within 3 s: a bound for order, which no load reaches; the lags are printed,
+// and measured against their goal by bench/screen_reader_bench.mjs), the first
+// question before any key is pressed, and each typed key once, as Orca's own echo.
+// Then the finished run is read line by line in browse mode: the console's rows,
+// each once, top to bottom, and the program's lines nowhere else. WebKitGTK sends
+// a screen reader no event for a live region's change, so there the accessibility
+// tree is held instead: each line in the console's text as it comes. In every
+// engine the console's rows, as the tree ends with them, are the screen's, each a
+// row high and below the one before. ORCA.log, if given, keeps Orca's log.
 //
-// Orca runs with a home and settings of its own (what a person gets, less braille
-// and sound) and no speech server: speech goes nowhere, and the log says what it
-// was. Orca runs one at a time for each user: another Orca running fails this.
+// Orca runs with settings of its own (what a person gets, less braille and sound)
+// in the desktop's home and no speech server: speech goes nowhere, and the log
+// says what it was. Orca runs one at a time for each user: another Orca running
+// fails this.
 //
 // Reading ORCA.log: `SPEECH OUTPUT` is what Orca would say (a key's echo ends in a
 // space), `EVENT MANAGER: object:...` an event as it arrives, `Dequeued` as Orca
@@ -26,32 +29,34 @@
 // logging is slower than Orca in use, and part of every lag is not the page's:
 // Orca's live-region queue runs on a 100 ms timer, and a line written just after a
 // key waits behind that key's events.
-import { execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+//
+// listen(engine, run, page, options) is a whole session, for the benchmark too.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { ENDED } from '../../src/web/texts.mjs';
-import { checker, freePort, program, recordPage, startXvfb, withRecorder } from './browsers.mjs';
+import { checker, engines, onScreen, openPage, program } from './browsers.mjs';
+import { child, poll, startDesktop } from './desktop.mjs';
+import { ASK, COMPLETE, INSTALLING, REFUSAL, SUCCESS, confirm, preparing } from './dialogue.mjs';
+import { checkAfterCase } from './run_case.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 // Debian's, which has python3-pyatspi and the gi that Orca runs on.
 const python = process.env.PYTHON ?? '/usr/bin/python3';
-const ask = 'how many viruses do you want? (answer using digits)';
-const confirm = (n) => `Are you sure you want to install ${n} virus(es)? (yes or no)`;
+const atspiRows = join(here, 'atspi_rows.py');
 // The runs: the answers, each typed once the line before it is drawn (the COUNTth
 // of its kind), and every line the page draws that is not an echo of what was
 // typed. In each a line comes again and again, and is to be heard as often.
-const runs = {
+export const runs = {
   install: {
-    answers: [{ after: ask, type: '10' }, { after: confirm(10), type: 'yes' }],
-    lines: [ask, 'preparing to install 10 virus(es)...', confirm(10), 'installing first virus...',
-      ...Array(10).fill('installation complete'), 'Success!', ENDED],
+    answers: [{ after: ASK, type: '10' }, { after: confirm(10), type: 'yes' }],
+    lines: [ASK, preparing(10), confirm(10), INSTALLING, ...Array(10).fill(COMPLETE), SUCCESS, ENDED],
   },
   refusal: {
-    answers: Array.from({ length: 11 }, (_, i) => ({ after: ask, count: i + 1, type: '0' })),
-    lines: [...Array(11).fill(ask), 'only 10 invalid inputs are allowed', ENDED],
+    answers: Array.from({ length: 11 }, (_, i) => ({ after: ASK, count: i + 1, type: '0' })),
+    lines: [...Array(11).fill(ASK), REFUSAL, ENDED],
   },
 };
 // How soon a line is heard, so that it is heard as it comes and not at the end: far
@@ -61,143 +66,68 @@ const SOON_MS = 3000;
 // until Orca's log (which grows with each event it takes) has been still this
 // long; and so does the end of the run, for speech that may still come.
 const QUIET_MS = 500;
+// The browser's window, as a person's on a small screen.
+const viewport = { width: 1100, height: 800 };
 
-const [engine, runName, page, keepLog] = process.argv.slice(2);
-if (!['chromium', 'firefox', 'webkit'].includes(engine) || !runs[runName] || !page) {
-  console.log(`usage: screen_reader.mjs {chromium,firefox,webkit} {${Object.keys(runs).join(',')}} PAGE.html [ORCA.log]`);
-  process.exit(2);
-}
-const { answers: session, lines } = runs[runName];
+// xdotool, on the desktop's X server.
+const xdotool = (desktop, ...args) => execFileSync('xdotool', args, { env: desktop.env, encoding: 'utf8' }).trim();
 
-const { check, failures } = checker();
-
-// Everything started here is stopped, and the folder removed, however this ends.
-const work = mkdtempSync(join(tmpdir(), 'screen-reader-'));
-const children = [];
-function cleanUp() {
-  for (const child of children.reverse()) if (child.exitCode === null && child.signalCode === null) child.kill();
-  rmSync(work, { recursive: true, force: true, maxRetries: 10 });
-}
-process.on('exit', cleanUp);
-for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
-
-function start(command, args, options = {}) {
-  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
-  child.output = '';
-  child.stdout?.on('data', (chunk) => (child.output += chunk));
-  child.stderr?.on('data', (chunk) => (child.output += chunk));
-  child.exited = new Promise((done) => child.on('exit', done));
-  child.on('error', (error) => (child.output += String(error)));
-  children.push(child);
-  return child;
-}
-// SIGTERM, then SIGKILL if it has not ended within 5 s.
-async function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  child.kill();
-  const killing = setTimeout(() => child.kill('SIGKILL'), 5000);
-  await child.exited;
-  clearTimeout(killing);
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-async function poll(done, seconds, what) {
-  const deadline = performance.now() + seconds * 1000;
-  for (;;) {
-    const answer = await done();
-    if (answer) return answer;
-    if (performance.now() > deadline) throw new Error(`${what}: not within ${seconds} s`);
-    await sleep(50);
-  }
-}
-
-// One home for all of it, so that nothing reads or writes the user's.
-const home = join(work, 'home');
-const env = {
-  PATH: process.env.PATH,
-  LANG: 'C.UTF-8',
-  TZ: 'UTC', // Orca's log gives the local time of day
-  HOME: home,
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  XDG_RUNTIME_DIR: join(work, 'run'),
-};
-for (const folder of [env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME]) mkdirSync(folder, { recursive: true });
-mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
-
-// A D-Bus session of its own, and the accessibility bus on it, which Orca turns on.
-// The session starts no services: what the browsers would have it start (the
-// desktop's portals, dconf) they do without, and nothing is left running.
-const sessionBus = (address) => `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>${address}</listen>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-`;
-async function startBuses() {
-  writeFileSync(join(work, 'session.conf'), sessionBus(`unix:path=${join(work, 'bus')}`));
-  const bus = start('dbus-daemon', [`--config-file=${join(work, 'session.conf')}`, '--nofork', '--print-address=1'], { env });
-  env.DBUS_SESSION_BUS_ADDRESS = await poll(() => bus.output.split('\n').find((line) => line.startsWith('unix:')), 10,
-    `the D-Bus session (${bus.output})`);
-  const launcher = start('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'], { env });
-  await poll(() => {
-    try {
-      return execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
-        'org.a11y.Bus.GetAddress'], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('unix:');
-    } catch {
-      return false;
-    }
-  }, 10, `the accessibility bus (${launcher.output})`);
-}
-
-// Orca's settings, in a folder of its own: what a person gets, less braille and sound.
-function orcaSettings() {
-  const folder = join(work, 'orca');
-  mkdirSync(folder);
+// Orca's settings, in the desktop's home: what a person gets, less
+// braille and sound.
+function orcaSettings(desktop) {
+  const settings = join(desktop.env.HOME, 'orca');
+  mkdirSync(settings);
   const general = { enableBraille: false, enableBrailleMonitor: false, enableSound: false };
-  writeFileSync(join(folder, 'user-settings.conf'), JSON.stringify({
+  writeFileSync(join(settings, 'user-settings.conf'), JSON.stringify({
     general,
     profiles: { default: { profile: ['Default', 'default'] } },
     pronunciations: {},
     keybindings: {},
   }, null, 2));
-  return folder;
+  return settings;
 }
 
 // Orca, once it listens for the events a page's text sends, by the registry's list.
-async function startOrca() {
+async function startOrca(desktop) {
   try {
     const others = execFileSync('pgrep', ['-u', String(process.getuid()), '-x', 'orca'], { encoding: 'utf8' }).trim();
     throw new Error(`another Orca runs for this user (${others.split('\n').join(', ')}), and Orca runs one at a time`);
   } catch (error) {
     if (error.status !== 1) throw error;
   }
-  const log = join(work, 'orca.log');
+  const log = join(desktop.env.HOME, 'orca.log');
   // No speech server: speech-dispatcher is never started, and what would have
   // been spoken is in the log all the same.
-  const orca = start(python, [join(here, 'run_orca.py'), log, '--user-prefs', orcaSettings()], {
-    env: { ...env, ORCA: program('ORCA', 'orca', 'orca'), SPEECHD_CMD: '/bin/false' },
+  const orca = child(python, [join(here, 'run_orca.py'), log, '--user-prefs', orcaSettings(desktop)], {
+    env: { ...desktop.env, ORCA: program('ORCA', 'orca', 'orca'), SPEECHD_CMD: '/bin/false' },
   });
-  await poll(() => {
-    if (orca.exitCode !== null) throw new Error(`Orca exited (${orca.exitCode}): ${orca.output}`);
-    try {
-      return execFileSync('dbus-send', ['--print-reply', `--bus=${a11yAddress()}`, '--dest=org.a11y.atspi.Registry',
-        '/org/a11y/atspi/registry', 'org.a11y.atspi.Registry.GetRegisteredEvents'],
-      { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('Object:TextChanged:Insert');
-    } catch {
-      return false;
-    }
-  }, 30, 'Orca listening');
+  try {
+    await poll(() => {
+      if (orca.exitCode !== null) throw new Error(`Orca exited (${orca.exitCode}): ${orca.output}`);
+      try {
+        return execFileSync('dbus-send', ['--print-reply', `--bus=${desktop.a11yBus}`, '--dest=org.a11y.atspi.Registry',
+          '/org/a11y/atspi/registry', 'org.a11y.atspi.Registry.GetRegisteredEvents'],
+        { env: desktop.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('Object:TextChanged:Insert');
+      } catch {
+        return false;
+      }
+    }, 30, 'Orca listening');
+  } catch (error) {
+    await orca.stop();
+    throw error;
+  }
   orca.log = log;
+  // Until its log has been still for QUIET_MS.
+  orca.quiet = async () => {
+    let size = -1;
+    let since = 0;
+    await poll(() => {
+      const now = statSync(log).size;
+      if (now !== size) [size, since] = [now, performance.now()];
+      return performance.now() - since >= QUIET_MS;
+    }, 30, 'Orca falling quiet');
+  };
   return orca;
-}
-function a11yAddress() {
-  const reply = execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
-    'org.a11y.Bus.GetAddress'], { env, encoding: 'utf8' });
-  return reply.match(/"(.*)"/)[1];
 }
 
 // The lines as the page's recorder (browsers.mjs) saw each first drawn, and the page's
@@ -212,94 +142,6 @@ const pageState = () => {
   };
 };
 
-const chromiumArgs = [
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-  '--proxy-server=http://127.0.0.1:9', // the rest of its own traffic goes nowhere
-  '--force-renderer-accessibility',
-  '--window-position=0,0',
-  '--window-size=1100,800',
-];
-
-// The browser, headful on the X server, at a blank page: {open(file), evaluate(fn), close()}.
-async function openBrowser() {
-  const browserEnv = { ...env, GNOME_ACCESSIBILITY: '1' }; // accessibility on, as in a desktop that has a screen reader
-  if (engine === 'chromium') {
-    const { chromium } = await import('playwright-core');
-    const browser = await chromium.launch({ executablePath: program('CHROMIUM', 'chromium', 'chromium'), headless: false,
-      args: chromiumArgs, env: browserEnv });
-    const context = await browser.newContext({ viewport: null });
-    const tab = await context.newPage();
-    await tab.addInitScript(recordPage);
-    return { open: (file) => tab.goto(pathToFileURL(file).href), evaluate: (fn) => tab.evaluate(fn), close: () => browser.close() };
-  }
-  if (engine === 'firefox') {
-    const puppeteer = (await import('puppeteer-core')).default;
-    const browser = await puppeteer.launch({ browser: 'firefox', executablePath: program('FIREFOX', 'firefox-esr', 'firefox-esr'),
-      headless: false, args: ['--width=1100', '--height=800'], env: { ...browserEnv, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' } });
-    const [tab] = await browser.pages();
-    await tab.evaluateOnNewDocument(recordPage);
-    return { open: (file) => tab.goto(pathToFileURL(file).href), evaluate: (fn) => tab.evaluate(fn), close: () => browser.close() };
-  }
-  const { Builder } = await import('selenium-webdriver');
-  const port = await freePort();
-  const driverProcess = start(program('WEBKIT_WEBDRIVER', 'WebKitWebDriver', 'webkit2gtk-driver'), [`--port=${port}`], {
-    env: { ...browserEnv, WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
-  });
-  const miniBrowser = process.env.MINIBROWSER ??
-    execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.1/MiniBrowser | head -n 1'], { encoding: 'utf8' }).trim();
-  const driver = await poll(async () => {
-    try {
-      return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-        browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-      }).build();
-    } catch (error) {
-      if (!/ECONNREFUSED/.test(`${error.message} ${error.cause?.code ?? ''}`)) throw error;
-      return null;
-    }
-  }, 20, `a WebKit session (${driverProcess.output})`);
-  await driver.manage().window().setRect({ x: 0, y: 0, width: 1100, height: 800 });
-  return {
-    // WebKitWebDriver has no script to run before the page's: the recorder goes in
-    // at the start of the page's head.
-    open: (file) => {
-      const copy = join(work, 'page.html');
-      writeFileSync(copy, withRecorder(readFileSync(file, 'utf8')));
-      return driver.get(pathToFileURL(copy).href);
-    },
-    evaluate: (fn) => driver.executeScript(`return (${fn})()`),
-    close: async () => {
-      await driver.quit().catch(() => {});
-      await stop(driverProcess);
-    },
-  };
-}
-
-// xdotool, with the X server of this script's own.
-function xdotool(...args) {
-  return execFileSync(program('XDOTOOL', 'xdotool', 'xdotool'), args, { env, encoding: 'utf8' }).trim();
-}
-// The browser's window gets the X server's focus (there is no window manager to
-// give it), and a click in its blank page the keys, before the page opens: the page
-// then loads in front, in a window that has the keys, as when a person opens it.
-// Without, Firefox keeps them in its address bar after its driver navigates, the
-// page cannot take them, and Orca reads the whole page out as it loads.
-const windowClass = { chromium: 'Chromium', firefox: 'firefox', webkit: 'MiniBrowser' }[engine];
-async function focusWindow() {
-  const window = await poll(() => {
-    try {
-      return xdotool('search', '--onlyvisible', '--class', windowClass).split('\n')[0];
-    } catch {
-      return null;
-    }
-  }, 20, 'the browser\'s window');
-  xdotool('windowfocus', '--sync', window);
-  xdotool('mousemove', '--sync', '550', '400', 'click', '1');
-}
 // No key is typed before the console has them: elsewhere they could be a search.
 const consoleHasKeys = () => document.hasFocus() && document.activeElement?.classList.contains('xterm-helper-textarea');
 
@@ -316,19 +158,22 @@ function speechIn(log, day) {
   }
   return entries.flatMap(({ at, text }) => {
     const speech = text.match(/^SPEECH OUTPUT: '([\s\S]*)'( voice=\S+)? ?(\{[\s\S]*\})?$/);
-    return speech ? [{ at, text: squash(speech[1]) }] : [];
+    return speech ? [{ at, text: oneSpaced(speech[1]) }] : [];
   });
 }
 
-const squash = (text) => text.replace(/\s+/g, ' ').trim();
+// Speech's white space as one space each: the words are matched whole, unlike the
+// screen's, whose lines may wrap anywhere (browsers.mjs's squash).
+const oneSpaced = (text) => text.replace(/\s+/g, ' ').trim();
 const seconds = (ms) => `${(ms / 1000).toFixed(3)} s`;
 
 // Each line heard as often as it is drawn, in order, as it comes; the first with
-// no key pressed; what was typed heard as its keys' echo alone.
-function checkSpeech(spoken, drawn, keys) {
+// no key pressed; what was typed heard as its keys' echo alone. Returns the lags.
+function checkSpeech({ check, say, lines, answers }, spoken, drawn, keys) {
   const at0 = drawn[0]?.at ?? 0;
-  console.log('Orca spoke (seconds from the first line drawn):');
-  for (const { at, text } of spoken) console.log(`  ${((at - at0) / 1000).toFixed(3).padStart(8)}  ${text}`);
+  say('Orca spoke (seconds from the first line drawn):');
+  for (const { at, text } of spoken) say(`  ${((at - at0) / 1000).toFixed(3).padStart(8)}  ${text}`);
+  const lags = [];
   // Where each line was heard: the first place at or after the last line's.
   let from = { utterance: 0, offset: 0 };
   for (const [index, line] of lines.entries()) {
@@ -345,8 +190,11 @@ function checkSpeech(spoken, drawn, keys) {
     const since = Math.max(shown?.at ?? Infinity, ...(index === 0 ? spoken.slice(0, heard.utterance).map((u) => u.at) : []));
     from = heard;
     const after = since === shown?.at ? 'it was drawn' : 'Orca had said what it says of the page as it opens';
-    console.log(`  "${line}" heard ${shown ? `${seconds(at - since)} after ${after}` : 'but never drawn'}`);
-    if (shown) check(at - since <= SOON_MS, `"${line}" was heard ${seconds(at - since)} after ${after}, not within ${seconds(SOON_MS)}`);
+    say(`  "${line}" heard ${shown ? `${seconds(at - since)} after ${after}` : 'but never drawn'}`);
+    if (shown) {
+      lags.push({ line, ms: at - since });
+      check(at - since <= SOON_MS, `"${line}" was heard ${seconds(at - since)} after ${after}, not within ${seconds(SOON_MS)}`);
+    }
     if (index === 0) check(keys.length === 0 || at < keys[0].at, `the question was first heard after the first key`);
   }
   // Each line as often as it is drawn, and no more.
@@ -357,25 +205,28 @@ function checkSpeech(spoken, drawn, keys) {
   }
   // A key's echo is Orca's, once: a typed character is heard once for each time it
   // was typed, and what was typed is heard nowhere else.
-  const rest = spoken.map(({ text }) => lines.reduce((left, line) => left.split(line).join(' '), text)).map(squash);
+  const rest = spoken.map(({ text }) => lines.reduce((left, line) => left.split(line).join(' '), text)).map(oneSpaced);
   for (const key of new Set(keys.map((k) => k.key))) {
     const times = rest.filter((text) => text === key.toLowerCase()).length; // Orca names Return "return"
     const typed = keys.filter((k) => k.key === key).length;
     check(times === typed, `the key "${key}" was heard ${times} times, typed ${typed}`);
   }
-  for (const { type } of session) {
+  for (const { type } of answers) {
     // A one-key answer alone is that key's echo, counted above.
     const echoed = rest.filter((text) => (type.length > 1 || text !== type) && new RegExp(`(^|\\W)${type}(\\W|$)`).test(text));
     check(echoed.length === 0, `the answer "${type}" was heard again: ${echoed.map((t) => `"${t}"`).join(', ')}`);
   }
+  return lags;
 }
 
 // The console as the accessibility tree held it: each line in its text as it comes
 // (where the engine sends no events for a screen reader to speak).
 // Timed from the line's drawing, or from the console's first showing in the tree
 // where that is later (the engine builds its tree once it is asked for one).
-function checkTreeInTime(snapshots, drawn) {
+// Returns the lags.
+function checkTreeInTime({ check, say, lines }, snapshots, drawn) {
   const treeFrom = snapshots.find((s) => s.text)?.at ?? Infinity;
+  const lags = [];
   for (const [index, shown] of drawn.entries()) {
     if (!check(shown, `"${lines[index]}" was never drawn`)) continue;
     const k = lines.slice(0, index + 1).filter((line) => line === shown.line).length;
@@ -383,14 +234,16 @@ function checkTreeInTime(snapshots, drawn) {
     if (!check(held, `"${shown.line}" never reached the accessibility tree`)) continue;
     const since = Math.max(shown.at, treeFrom);
     const after = since === shown.at ? 'it was drawn' : 'the console reached the tree';
-    console.log(`  "${shown.line}" in the tree ${seconds(held.at - since)} after ${after}`);
+    say(`  "${shown.line}" in the tree ${seconds(held.at - since)} after ${after}`);
+    lags.push({ line: shown.line, ms: held.at - since });
     check(held.at - since <= SOON_MS, `"${shown.line}" reached the accessibility tree ${seconds(held.at - since)} after ${after}, not within ${seconds(SOON_MS)}`);
   }
+  return lags;
 }
 
 // The rows as the tree ends with them: the screen's, each a row high, one below
 // the other, as a screen reader that reads or points by position needs them.
-function checkRows(last, screen) {
+function checkRows({ check }, last, screen) {
   if (!check(last?.rows, `the accessibility tree has no rows of the console${last?.error ? `: ${last.error}` : ''}`)) return;
   const trim = (rows) => {
     const copy = [...rows];
@@ -411,19 +264,19 @@ function checkRows(last, screen) {
 // console's rows into the footer. What the page keeps to announce has gone by
 // then. Returns when it began.
 const LINES_AROUND = 8; // the page's above and below the console, and some over
-async function readByLine() {
+async function readByLine({ check }, ui, desktop, orca) {
   try {
-    await poll(() => browser.evaluate(() => !document.getElementById('announced').childElementCount), 20,
+    await poll(() => ui.evaluate(() => !document.getElementById('announced').childElementCount), 20,
       'the announcements gone');
   } catch (error) {
     check(false, error.message); // and read all the same, to hear what stays
   }
   const from = Date.now();
-  const downs = (await browser.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree > div').length)) +
+  const downs = (await ui.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree > div').length)) +
     LINES_AROUND;
   for (const key of ['Insert+a', 'ctrl+Home', ...Array(downs).fill('Down')]) {
-    xdotool('key', key);
-    await orcaQuiet();
+    xdotool(desktop, 'key', key);
+    await orca.quiet();
   }
   return from;
 }
@@ -431,9 +284,9 @@ async function readByLine() {
 // Read line by line, the console's rows each once, top to bottom, and none of the
 // program's lines heard anywhere else: the transcript stands once. A row is heard
 // as its text, to which Orca may add a full stop.
-function checkByLine(heard, screen) {
-  console.log('Orca read by line:');
-  for (const { text } of heard) console.log(`  ${text}`);
+function checkByLine({ check, say, lines }, heard, screen) {
+  say('Orca read by line:');
+  for (const { text } of heard) say(`  ${text}`);
   const rows = screen.filter((row) => row.trim());
   const rowOf = (text) => rows.find((row) => text === row || text === `${row}.`);
   const asRow = heard.map(({ text }) => rowOf(text)).filter((row) => row !== undefined);
@@ -443,96 +296,125 @@ function checkByLine(heard, screen) {
   check(elsewhere.length === 0, `the program's lines read outside the console's rows: ${elsewhere.map(({ text }) => `"${text}"`).join(', ')}`);
 }
 
-const started = performance.now();
-// The accessibility bus's launcher and Orca come and go as they start.
-env.DISPLAY = (await startXvfb({ livesOn: true })).display;
-await startBuses();
-const orca = await startOrca();
-// The tree's text watched as the run goes where it is what is timed, and the whole
-// console read once at the end: the watching costs the browser time that Orca's
-// speech would wait for.
-async function orcaQuiet() {
-  let size = -1;
-  let since = 0;
-  await poll(() => {
-    const now = statSync(orca.log).size;
-    if (now !== size) [size, since] = [now, performance.now()];
-    return performance.now() - since >= QUIET_MS;
-  }, 30, 'Orca falling quiet');
-}
-const helper = join(here, 'atspi_rows.py');
-const snapshots = [];
-const watcher = engine === 'webkit' ? start(python, [helper], { env, stdio: ['ignore', 'pipe', 'inherit'] }) : null;
-if (watcher) createInterface({ input: watcher.stdout }).on('line', (line) => snapshots.push(JSON.parse(line)));
-
-const browser = await openBrowser();
-const keys = [];
-let state;
-try {
-  await focusWindow();
-  await browser.open(resolve(page));
-  const drawnLine = (line, count = 1) => async () => {
-    state = await browser.evaluate(pageState);
-    return state.drawn.filter((d) => d.line === line).length >= count;
-  };
-  for (const { after, count, type } of session) {
-    await poll(drawnLine(after, count), 20, `the line "${after}"`);
-    await orcaQuiet();
-    if (!(await browser.evaluate(consoleHasKeys))) throw new Error('the console does not have the keys');
+// The run typed as a person types it, each answer once the line before it is drawn
+// and Orca has fallen quiet, until the page's last line. Returns the keys typed,
+// [{key, at}]; a line that does not come fails a check and ends the typing.
+async function typeRun({ check, answers }, ui, desktop, orca) {
+  const keys = [];
+  const drawnTimes = (line, count = 1) => onScreen.drawn(`the line "${line}" drawn${count > 1 ? ` ${count} times` : ''}`,
+    (shown) => shown.filter((d) => d.line === line).length >= count);
+  for (const { after, count, type } of answers) {
+    if (!(await ui.waitFor(drawnTimes(after, count)))) return keys;
+    await orca.quiet();
+    if (!check(await ui.evaluate(consoleHasKeys), 'the console does not have the keys')) return keys;
     for (const key of [...type, 'Return']) {
       keys.push({ key, at: Date.now() });
-      xdotool('key', key);
-      await sleep(80);
+      xdotool(desktop, 'key', key);
+      await ui.sleep(80);
     }
   }
-  await poll(drawnLine(ENDED), 90, `the line "${ENDED}"`);
-} catch (error) {
-  check(false, error.message); // and what came until then is held to what should have
+  await ui.waitFor(drawnTimes(ENDED), 90);
+  return keys;
 }
-let browsed = null;
-try {
-  await orcaQuiet();
-  state = await browser.evaluate(pageState);
-  if (engine !== 'webkit') browsed = await readByLine();
-} finally {
-  // Before the browser closes, which empties the tree.
-  if (watcher) await stop(watcher);
-  try {
-    const said = execFileSync(python, [helper, '--once'], { env, encoding: 'utf8', timeout: 30000 }).trim().split('\n');
-    snapshots.push(...said.map((line) => JSON.parse(line)));
-  } catch (error) {
-    check(false, `the accessibility tree could not be read: ${error.message}`);
-  }
-  await browser.close();
-  await stop(orca);
-}
-const log = readFileSync(orca.log, 'utf8');
-if (keepLog) copyFileSync(orca.log, keepLog);
-const day = new Date(new Date().toISOString().slice(0, 10)).getTime();
-// Each line as the page first drew it, in order, or null: the recorder takes a row
-// for a new line where a scroll draws it in a row of its own again.
-let next = 0;
-const drawn = lines.map((line) => {
-  const at = state.drawn.findIndex((d, i) => i >= next && d.line === line);
-  if (at >= 0) next = at + 1;
-  return state.drawn[at] ?? null;
-});
-const speech = speechIn(log, day);
-const spoken = speech.filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000 && !(at >= browsed));
 
-console.log(`${engine}: the page drew (seconds from the first line):`);
-for (const { line, at } of state.drawn) console.log(`  ${((at - state.drawn[0].at) / 1000).toFixed(3).padStart(8)}  ${line}`);
-console.log(`  the page's load event at ${((state.loadedAt - state.drawn[0].at) / 1000).toFixed(3)}`);
-console.log(`  keys: ${keys.map((k) => `${k.key} at ${((k.at - state.drawn[0].at) / 1000).toFixed(3)}`).join(', ')}`);
-if (engine === 'webkit') {
-  console.log(`Orca spoke (not checked: WebKitGTK sends no events for a live region):`);
-  for (const { at, text } of spoken) console.log(`  ${((at - state.drawn[0].at) / 1000).toFixed(3).padStart(8)}  ${text}`);
-  checkTreeInTime(snapshots, drawn);
-} else {
-  checkSpeech(spoken, drawn, keys);
-  if (check(browsed, 'the page was not read by line')) checkByLine(speech.filter(({ at }) => at >= browsed), state.screen);
+// One session: Orca and ENGINE on a desktop of their own, RUN typed at PAGE, what
+// Orca said (in WebKit, what the tree held) held to what was drawn, then the checks
+// every page case gets, and all of it stopped. CHECK(ok, what) is told of each
+// failed expectation, SAY of what was seen; KEEPLOG, if given, keeps Orca's log;
+// with READBACK false the finished run is not read by line. Returns the lags,
+// [{line, ms}]: from each line drawn (for the first, from Orca's saying what it
+// says of the page as it opens, where that is later) to Orca's speaking it, or in
+// WebKit to the tree's holding it.
+export async function listen(engine, runName, page, { check, say = console.log, keepLog = null, readBack = true }) {
+  const { answers, lines } = runs[runName];
+  const session = { check, say, lines, answers };
+  const desktop = await startDesktop({ accessibility: true });
+  const snapshots = [];
+  let orca = null;
+  let watcher = null;
+  let ui = null;
+  let keys = [];
+  let state;
+  let browsed = Infinity; // when the reading by line began
+  let log;
+  try {
+    orca = await startOrca(desktop);
+    // The tree's text watched as the run goes where it is what is timed, and the
+    // whole console read once at the end: the watching costs the browser time that
+    // Orca's speech would wait for.
+    if (engine === 'webkit') {
+      watcher = child(python, [atspiRows], { env: desktop.env, stdio: ['ignore', 'pipe', 'inherit'] });
+      createInterface({ input: watcher.stdout }).on('line', (line) => snapshots.push(JSON.parse(line)));
+    }
+    ui = await openPage(engine, page, { desktop, viewport, check });
+    try {
+      keys = await typeRun(session, ui, desktop, orca);
+    } catch (error) {
+      check(false, error.message); // and what came until then is held to what should have
+    }
+    await orca.quiet();
+    state = await ui.evaluate(pageState);
+    if (engine !== 'webkit' && readBack) browsed = await readByLine(session, ui, desktop, orca);
+    // Before the browser closes, which empties the tree.
+    await watcher?.stop();
+    try {
+      const said = execFileSync(python, [atspiRows, '--once'], { env: desktop.env, encoding: 'utf8', timeout: 30000 });
+      snapshots.push(...said.trim().split('\n').map((line) => JSON.parse(line)));
+    } catch (error) {
+      check(false, `the accessibility tree could not be read: ${error.message}`);
+    }
+    await checkAfterCase(ui);
+  } finally {
+    await watcher?.stop();
+    await ui?.close();
+    if (orca) {
+      await orca.stop();
+      log = readFileSync(orca.log, 'utf8');
+      if (keepLog) copyFileSync(orca.log, keepLog);
+    }
+    await desktop.stop();
+  }
+  const day = new Date(new Date().toISOString().slice(0, 10)).getTime();
+  // Each line as the page first drew it, in order, or null: the recorder takes a row
+  // for a new line where a scroll draws it in a row of its own again.
+  let next = 0;
+  const drawn = lines.map((line) => {
+    const at = state.drawn.findIndex((d, i) => i >= next && d.line === line);
+    if (at >= 0) next = at + 1;
+    return state.drawn[at] ?? null;
+  });
+  const speech = speechIn(log, day);
+  const spoken = speech.filter(({ at }) => at >= (state.drawn[0]?.at ?? 0) - 1000 && at < browsed);
+  const from0 = (at) => ((at - state.drawn[0].at) / 1000).toFixed(3);
+
+  say(`${engine}: the page drew (seconds from the first line):`);
+  for (const { line, at } of state.drawn) say(`  ${from0(at).padStart(8)}  ${line}`);
+  say(`  the page's load event at ${from0(state.loadedAt)}`);
+  say(`  keys: ${keys.map((k) => `${k.key} at ${from0(k.at)}`).join(', ')}`);
+  let lags;
+  if (engine === 'webkit') {
+    say(`Orca spoke (not checked: WebKitGTK sends no events for a live region):`);
+    for (const { at, text } of spoken) say(`  ${from0(at).padStart(8)}  ${text}`);
+    lags = checkTreeInTime(session, snapshots, drawn);
+  } else {
+    lags = checkSpeech(session, spoken, drawn, keys);
+    if (readBack) checkByLine(session, speech.filter(({ at }) => at >= browsed), state.screen);
+  }
+  checkRows(session, snapshots.filter((s) => s.rows).at(-1) ?? snapshots.at(-1), state.screen);
+  return { lags };
 }
-checkRows(snapshots.filter((s) => s.rows).at(-1) ?? snapshots.at(-1), state.screen);
-const name = `screen reader in ${engine}`;
-console.log(failures() ? `${name}: ${failures()} failed (${seconds(performance.now() - started)})` : `${name}: passed (${seconds(performance.now() - started)})`);
-process.exit(failures() ? 1 : 0);
+
+if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
+  const [engine, runName, page, keepLog] = process.argv.slice(2);
+  if (!engines.includes(engine) || !runs[runName] || !page) {
+    console.log(`usage: screen_reader.mjs {${engines.join(',')}} {${Object.keys(runs).join(',')}} PAGE.html [ORCA.log]`);
+    process.exit(2);
+  }
+  const { check, failures } = checker();
+  const started = performance.now();
+  await listen(engine, runName, resolve(page), { check, keepLog });
+  const name = `screen reader, ${runName}, in ${engine}`;
+  const took = seconds(performance.now() - started);
+  console.log(failures() ? `${name}: ${failures()} failed (${took})` : `${name}: passed (${took})`);
+  process.exit(failures() ? 1 : 0);
+}
