@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {ask, too_many, ask, preparing(2), confirm(2), goodbye},
                       pauses{1} + closing},
         dialogue_case{"EndlessWordOfDigitsRefuses",
-                      std::string(static_cast<std::size_t>(word_limit*(refused_at + 1)), '7'),
+                      std::string(static_cast<std::size_t>((refused_at + 1) * word_limit), '7'),
                       times(refused_at, {ask, too_many}) + lines{refusal}, closing}),
     [](const testing::TestParamInfo<dialogue_case>& param) { return std::string(param.param.name); });
 

@@ -23,7 +23,6 @@ const slowHost = {
   async run(ui) {
     await ui.waitFor(onScreen.has(ASK));
     await ui.typeLine('1');
-    await ui.waitFor(onScreen.has(confirm(1)));
     await ui.waitFor(onScreen.is([ASK, '1', preparing(1), confirm(1)]));
   },
 };
