@@ -78,3 +78,14 @@ function(document_text source_dir document out)
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
+
+# Appends DOCUMENT and TEXT to the list of lacks in the variable LACKS when the
+# document, read as above, does not hold TEXT (white space aside).
+function(expect_in_document source_dir document text lacks)
+  document_text(${source_dir} ${document} read)
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  string(FIND "${read}" "${text}" at)
+  if(at LESS 0)
+    set(${lacks} "${${lacks}}\n  ${document}: \"${text}\"" PARENT_SCOPE)
+  endif()
+endfunction()

@@ -91,14 +91,9 @@ foreach(row IN LISTS quotes)
       string(APPEND stale "\n  ${document}: \"${line}\"")
     endif()
   endforeach()
-  # The quote as the document holds it: the answers in place, white space aside.
+  # The quote as the document holds it: the answers in place.
   string(REGEX REPLACE "(^|\n)> " "\\1" text_of_quote "${quote}")
-  string(REGEX REPLACE "[ \t\r\n]+" " " text_of_quote "${text_of_quote}")
-  document_text(${source_dir} ${document} text)
-  string(FIND "${text}" "${text_of_quote}" at)
-  if(at LESS 0)
-    string(APPEND missing "\n  ${document}: \"${text_of_quote}\"")
-  endif()
+  expect_in_document(${source_dir} ${document} "${text_of_quote}" missing)
 endforeach()
 if(stale)
   string(PREPEND stale "These documents quote a line the program does not write (its lines are in "
