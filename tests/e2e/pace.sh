@@ -57,18 +57,22 @@ around() {
 
 # Sets `kind` to what LINE is, by its text with its count aside: question,
 # too-many, preparing, installing, step, closing, or unknown.
-shopt -s extglob
 kind_of() {
-  case $1 in
-    "how many viruses do you want? (answer using digits)" | \
-      "Are you sure you want to install "+([0-9])" virus(es)? (yes or no)") kind=question ;;
-    "But I don't have that many viruses :-(") kind=too-many ;;
-    "preparing to install "+([0-9])" virus(es)...") kind=preparing ;;
-    "installing first virus...") kind=installing ;;
-    "installation complete") kind=step ;;
-    "Success!" | "Have a nice day!" | "only "+([0-9])" invalid inputs are allowed") kind=closing ;;
-    *) kind=unknown ;;
-  esac
+  kind=unknown
+  if [[ $1 == "how many viruses do you want? (answer using digits)" ||
+    $1 =~ ^"Are you sure you want to install "[0-9]+" virus(es)? (yes or no)"$ ]]; then
+    kind=question
+  elif [[ $1 == "But I don't have that many viruses :-(" ]]; then
+    kind=too-many
+  elif [[ $1 =~ ^"preparing to install "[0-9]+" virus(es)..."$ ]]; then
+    kind=preparing
+  elif [[ $1 == "installing first virus..." ]]; then
+    kind=installing
+  elif [[ $1 == "installation complete" ]]; then
+    kind=step
+  elif [[ $1 == "Success!" || $1 == "Have a nice day!" || $1 =~ ^"only "[0-9]+" invalid inputs are allowed"$ ]]; then
+    kind=closing
+  fi
 }
 
 mkfifo "$work/in" "$work/out"
