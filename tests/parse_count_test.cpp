@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "dialogue_limits.hpp"
 
 namespace {
 
 constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+// The longest word the dialogue reads.
+constexpr auto longest = static_cast<std::size_t>(installer::word_limit);
 
 struct count_case {
     std::string word;
@@ -34,6 +39,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseCount,
                              count_case{"2147483647", max}, count_case{"2147483648", max},
                              count_case{"4294967297", max}, count_case{"99999999999999999999", max},
                              count_case{"-2147483648", min}, count_case{"-99999999999", min},
-                             count_case{std::string(1023, '9'), max}));
+                             count_case{std::string(longest, '9'), max}));
 
 }  // namespace

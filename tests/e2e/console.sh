@@ -25,6 +25,8 @@ tm() { tmux -S "$work/tmux" -f "$work/tmux.conf" "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 printf 'set -g remain-on-exit on\n' >"$work/tmux.conf"
 
+# The program's lines, as whole-run holds them: a check that a line has not come
+# takes it from here too, so that it cannot pass only because the line changed.
 ask='how many viruses do you want? (answer using digits)'
 confirm() { echo "Are you sure you want to install $1 virus(es)? (yes or no)"; }
 
@@ -120,7 +122,7 @@ case $case_name in
     tm send-keys -t console 3 Enter
     wait_for '^preparing to install 3'
     tm send-keys -t console no Enter
-    if screen | grep -q '^Are you sure'; then
+    if screen | grep -q -x -F "$(confirm 3)"; then
       fail "the confirmation question was already out: the answer was not typed ahead"
     fi
     expect_status_0
@@ -160,7 +162,7 @@ case $case_name in
     tm send-keys -t console C-c
     # Back at the prompt well before the pause would have ended.
     wait_for '^\$ ?$' 3
-    if screen | grep -q '^Are you sure'; then
+    if screen | grep -q -x -F "$(confirm 10)"; then
       fail "the dialogue went on after Ctrl-C"
     fi
     if [ "$console" = windows ]; then

@@ -3,10 +3,19 @@
 // keys and a phone's on-screen keyboard (keyboards.mjs). What they check cannot
 // differ with the page's origin, so they run from file:// alone.
 import { onScreen, squash } from './browsers.mjs';
-import { ASK as ask, BYE, confirm, INSTALLING, preparing, TOO_MANY as tooMany } from './dialogue.mjs';
+import { ASK as ask, BYE, confirm, INSTALLING, preparing, REFUSAL as refusal, TOO_MANY as tooMany } from './dialogue.mjs';
 import { germanKeyboard, phoneKeyboard, phoneWays } from './keyboards.mjs';
-import { MAX_COUNT } from './limits.mjs';
+import { MAX_COUNT, WORD_LIMIT } from './limits.mjs';
 import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
+
+// One more than the largest count: too many.
+const tooManyCount = `${MAX_COUNT + 1}`;
+// The questions a word of LENGTH characters is asked, read a word limit's worth at a time.
+const piecesOf = (length) => Math.ceil(length / WORD_LIMIT);
+// Where the console shows all it will until a key is typed: a question, a pause's
+// preparing line, the refusal, or the page's line at a run's end.
+const settledAt = [ask, refusal, ended, stopped, ...Array.from({ length: MAX_COUNT }, (_, i) => [preparing(i + 1), confirm(i + 1)]).flat()]
+  .map(squash);
 
 // The program's reply to an answer to its first question.
 function replyTo(answer) {
@@ -20,7 +29,6 @@ function replyTo(answer) {
 // a question or a count and stays so for half a second has shown all it will.
 async function readAnswer(ui, answer) {
   const expected = squash([ask, answer, ...replyTo(answer)].join(''));
-  const settled = /(\(answerusingdigits\)|virus\(es\)\.\.\.|\(yesorno\)|allowed|again\.)$/;
   let shown = '';
   let since = performance.now();
   const readOrSettled = {
@@ -28,7 +36,7 @@ async function readAnswer(ui, answer) {
     test: (rows) => {
       const now = squash(rows.join(''));
       if (now !== shown) [shown, since] = [now, performance.now()];
-      return now.endsWith(expected) || (settled.test(now) && performance.now() - since > 500);
+      return now.endsWith(expected) || (settledAt.some((line) => now.endsWith(line)) && performance.now() - since > 500);
     },
   };
   await ui.waitFor(readOrSettled, 5, { quiet: true });
@@ -97,14 +105,15 @@ const cases = {
       await ui.waitFor(onScreen.has(ask));
       await ui.type('oops');
       await ui.press('Control+U');
-      await ui.type('12 abc');
+      await ui.type(`${tooManyCount} abc`);
       await ui.press('Control+W');
       await ui.type('def');
       await ui.press('Control+Backspace');
-      await ui.typeLine('12');
+      await ui.typeLine(tooManyCount);
       await ui.waitFor(onScreen.has(tooMany), 5);
       await ui.sleep(100);
-      await ui.waitFor(onScreen.is([ask, '12 12', tooMany, ask, tooMany, ask]));
+      const twice = `${tooManyCount} ${tooManyCount}`;
+      await ui.waitFor(onScreen.is([ask, twice, tooMany, ask, tooMany, ask]));
       // A word of letters beyond ASCII goes whole, as Linux's line discipline takes them.
       await ui.type('1 éa');
       await ui.press('Control+W');
@@ -114,7 +123,7 @@ const cases = {
       await ui.press('Control+W');
       await ui.typeLine('');
       await ui.waitFor(onScreen.has(INSTALLING), 5);
-      await ui.waitFor(onScreen.is([ask, '12 12', tooMany, ask, tooMany, ask, '1', preparing(1), confirm(1), 'y', INSTALLING]));
+      await ui.waitFor(onScreen.is([ask, twice, tooMany, ask, tooMany, ask, '1', preparing(1), confirm(1), 'y', INSTALLING]));
     },
   },
   // Backspace goes back over the end of a wrapped row: of 130 letters, 60 erased leave 70.
@@ -131,22 +140,23 @@ const cases = {
       await ui.waitFor(onScreen.is([ask, 'a'.repeat(70), ask]));
     },
   },
-  // The keys that paste, each with "1" on the clipboard, put there by a copy from a
-  // field of the test's own; the answer is the three 1s.
+  // The keys that paste, each with one more than the largest count on the clipboard,
+  // put there by a copy from a field of the test's own; the answer is the copies one
+  // after another, too many however many keys there are (two in WebKit).
   'paste-keys': {
     async run(ui) {
       // WebKitGTK binds no paste to Shift+Insert.
       const keys = ['Control+V', 'Control+Shift+V', ...(ui.engine === 'webkit' ? [] : ['Shift+Insert'])];
       await ui.waitFor(onScreen.has(ask));
       for (const key of keys) {
-        await ui.evaluate(() => {
+        await ui.evaluate((copied) => {
           const field = document.createElement('textarea');
           field.id = 'clipboard';
-          field.value = '1';
+          field.value = copied;
           document.body.append(field);
           field.focus();
           field.select();
-        });
+        }, tooManyCount);
         await ui.press('Control+C');
         await ui.evaluate(() => {
           document.getElementById('clipboard').remove();
@@ -155,7 +165,7 @@ const cases = {
         await ui.press(key);
         await ui.sleep(50);
       }
-      const answer = '1'.repeat(keys.length);
+      const answer = tooManyCount.repeat(keys.length);
       const rows = await ui.screen();
       ui.check(rows.at(-1) === answer, `the pastes show as "${rows.at(-1)}", not "${answer}"`);
       await ui.press('Enter');
@@ -192,8 +202,8 @@ const cases = {
       await ui.waitFor(onScreen.is([ask, '1', preparing(1), confirm(1), 'n', BYE, ended]));
     },
   },
-  // A pasted word of 5,000 characters is taken 1,023 at a time, as natively; pasted lines
-  // are taken as lines typed one after another.
+  // A pasted word of 5,000 characters is taken a word limit's worth (1,023) at a time,
+  // as natively; pasted lines are taken as lines typed one after another.
   paste: {
     async run(ui) {
       await ui.waitFor(onScreen.has(ask));
@@ -202,7 +212,7 @@ const cases = {
       await ui.paste('1\nn\n');
       await ui.waitFor(onScreen.has(ended));
       const rows = await ui.screen();
-      const tail = [...Array(5).fill(ask), '1', 'n', preparing(1), confirm(1), BYE, ended];
+      const tail = [...Array(piecesOf(5000)).fill(ask), '1', 'n', preparing(1), confirm(1), BYE, ended];
       const shown = rows.slice(-tail.length);
       ui.check(JSON.stringify(shown) === JSON.stringify(tail),
         `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
@@ -210,8 +220,8 @@ const cases = {
     },
   },
   // A paste of any size is read as typed text is. Here 1,005,000 characters, a line
-  // past what any engine takes in one call: a word of 5,000, read 1,023 at a time (five
-  // tries), a million spaces, then the answers. The control characters in it (an
+  // past what any engine takes in one call: a word of 5,000, read a word limit's worth
+  // at a time (five tries of 1,023), a million spaces, then the answers. The control characters in it (an
   // arrow's escape code, a Ctrl-C) are dropped.
   'paste-large': {
     async run(ui) {
@@ -219,7 +229,7 @@ const cases = {
       await ui.paste(`\x1b[D${'a'.repeat(5000)}\x03${' '.repeat(1000000)}1\nno\n`);
       await ui.waitFor(onScreen.has(ended));
       const rows = await ui.screen();
-      const tail = ['no', ...Array(5).fill(ask), preparing(1), confirm(1), BYE, ended];
+      const tail = ['no', ...Array(piecesOf(5000)).fill(ask), preparing(1), confirm(1), BYE, ended];
       ui.check(JSON.stringify(rows.slice(-tail.length)) === JSON.stringify(tail),
         `the run after the paste differs; the screen:\n  | ${rows.join('\n  | ')}`);
       ui.check(/^ *1$/.test(rows[rows.length - tail.length - 1] ?? ''), 'the pasted spaces and 1 are not echoed above');
@@ -293,8 +303,11 @@ const cases = {
     phone: true,
     async run(ui) {
       const keyboard = await phoneKeyboard(ui);
-      const wrongAnswers = ['yes', 'no', '11', 'nope', '20', 'yes', '99', 'no', '12'];
-      const answers = [...wrongAnswers, '10', ...wrongAnswers, '2', ...wrongAnswers, '10'];
+      // Counts too many, from the largest (11, 20, 99 and 12 where it is 10), and the largest.
+      const over = [MAX_COUNT + 1, 2 * MAX_COUNT, 10 * MAX_COUNT - 1, MAX_COUNT + 2].map(String);
+      const wrongAnswers = ['yes', 'no', over[0], 'nope', over[1], 'yes', over[2], 'no', over[3]];
+      const largest = `${MAX_COUNT}`;
+      const answers = [...wrongAnswers, largest, ...wrongAnswers, '2', ...wrongAnswers, largest];
       await ui.waitFor(onScreen.endsWith(ask), 20); // wrapped, on a phone's screen
       for (const [way, send] of Object.entries(phoneWays)) {
         const misread = [];

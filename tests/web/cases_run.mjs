@@ -5,7 +5,7 @@
 // Each case is {run(ui, screenshot), and any of openPage's options}; engines (and
 // why) or origins where it runs in fewer than all (page.mjs runs them).
 import { onScreen } from './browsers.mjs';
-import { ASK as ask, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL as refusal, SUCCESS } from './dialogue.mjs';
+import { ASK as ask, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL as refusal, REFUSED_AT, SUCCESS } from './dialogue.mjs';
 import { CLOSING, EARLY, LATE, preparation } from './pauses.mjs';
 import { ENDED as ended, STOPPED as stopped } from '../../src/web/texts.mjs';
 
@@ -150,7 +150,7 @@ export const runCases = {
       await ui.waitFor(onScreen.has(ask));
       await ui.press('Control+D');
       await ui.waitFor(onScreen.has(ended));
-      const end = [...Array(11).fill(ask), refusal, ended];
+      const end = [...Array(REFUSED_AT).fill(ask), refusal, ended];
       await ui.press('Control+C');
       await ui.type('typed');
       await ui.sleep(300);

@@ -6,6 +6,8 @@ import { INVALID_ALLOWED } from './limits.mjs';
 export const ASK = 'how many viruses do you want? (answer using digits)';
 export const TOO_MANY = "But I don't have that many viruses :-(";
 export const REFUSAL = `only ${INVALID_ALLOWED} invalid inputs are allowed`;
+// The invalid answer that the refusal follows: one more than the budget forgives.
+export const REFUSED_AT = INVALID_ALLOWED + 1;
 export const BYE = 'Have a nice day!';
 export const INSTALLING = 'installing first virus...';
 export const COMPLETE = 'installation complete';

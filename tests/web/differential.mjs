@@ -1,12 +1,15 @@
-// Usage: node differential.mjs ENGINE PAGE.html NATIVE [--sessions N] [--seed S | --seeds S,...]
-//        node differential.mjs --print [--sessions N] [--seed S | --seeds S,...]
+// Usage: node differential.mjs ENGINE PAGE.html NATIVE [--sessions N] [--seed S | --seeds S,...] [--every-ending]
+//        node differential.mjs --print [--sessions N] [--seed S | --seeds S,...] [--every-ending]
 // The same sessions of keys typed at the page in ENGINE (chromium, firefox or webkit;
 // see browsers.mjs) and at NATIVE, the program built for Linux, in a terminal of tmux
 // (80 x 24, LC_ALL=C.UTF-8), and the two screens compared row by row, with the cursor.
 // Sessions are made from seeds (sessions.mjs): N from S on (4 from 1 unless told), or
 // those listed. Each has wrong and right answers, slips taken back with Backspace,
 // Ctrl-U and Ctrl-W, Ctrl-D, letters beyond ASCII, lines longer than a row, answers
-// typed during a pause, and ends one of the ways a run can.
+// typed during a pause, and ends one of the ways a run can. With --every-ending the
+// sessions must between them reach every way a run ends, and the too-many line
+// (sessions.mjs's ENDINGS), or it fails at once, saying which none reaches: a change
+// to the program or to the limits can leave a seed's session ending otherwise.
 // Both sides get each key in the same state: a step's keys are typed once both
 // screens show what the program writes before it stops for them (a question, or the
 // line a pause follows), and keys go into a pause only while it surely lasts on both.
@@ -23,7 +26,7 @@ import { join, resolve } from 'node:path';
 import { engines, onScreen, openPage, squash } from './browsers.mjs';
 import { ENDED, STOPPED } from '../../src/web/texts.mjs';
 import { ASK } from './dialogue.mjs';
-import { makeSession, showKeys } from './sessions.mjs';
+import { makeSession, showKeys, unreached } from './sessions.mjs';
 
 const COLUMNS = 80;
 const ROWS = 24;
@@ -36,19 +39,27 @@ const option = (name, fallback) => {
   const [, value] = args.splice(i, 2);
   return Number(value);
 };
-const print = args.includes('--print') && args.splice(args.indexOf('--print'), 1);
+const flag = (name) => args.includes(name) && args.splice(args.indexOf(name), 1).length > 0;
+const print = flag('--print');
+const everyEnding = flag('--every-ending');
 const listed = args.includes('--seeds') && args.splice(args.indexOf('--seeds'), 2)[1];
 const sessions = option('--sessions', 4);
 const firstSeed = option('--seed', 1);
 const seeds = listed ? listed.split(',').map(Number) : Array.from({ length: sessions }, (_, i) => firstSeed + i);
 
+const made = seeds.map(makeSession);
 if (print) {
-  for (const seed of seeds) {
-    const { plan, steps } = makeSession(seed);
-    console.log(`session ${seed} (${plan}):\n${showSteps(steps)}`);
+  for (const { seed, plan, steps, reached } of made) {
+    console.log(`session ${seed} (${plan}; reaches ${reached.join(', ') || 'no ending'}):\n${showSteps(steps)}`);
   }
-  process.exit(0);
 }
+const missed = everyEnding ? unreached(made) : [];
+if (missed.length) {
+  console.log(`the sessions of seeds ${seeds.join(',')} between them reach no ${missed.join(', no ')}: ` +
+    'choose seeds that do (`differential.mjs --print --sessions 50` says what each reaches)');
+  process.exit(1);
+}
+if (print) process.exit(0);
 
 const [engine, pagePath, nativePath] = args;
 if (!engines.includes(engine) || !pagePath || !nativePath) {

@@ -12,3 +12,5 @@ function limit(name) {
 export const MAX_COUNT = limit('max_count');
 export const INVALID_ALLOWED = limit('invalid_allowed');
 export const CLOSING_PAUSE = limit('closing_pause');
+// The longest word a read takes; the rest of a longer one is the next word.
+export const WORD_LIMIT = limit('word_limit');

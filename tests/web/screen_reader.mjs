@@ -39,7 +39,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { ENDED } from '../../src/web/texts.mjs';
 import { checker, engines, onScreen, openPage, program } from './browsers.mjs';
 import { child, poll, startDesktop } from './desktop.mjs';
-import { ASK, COMPLETE, INSTALLING, REFUSAL, SUCCESS, confirm, preparing } from './dialogue.mjs';
+import { ASK, COMPLETE, INSTALLING, REFUSAL, REFUSED_AT, SUCCESS, confirm, preparing } from './dialogue.mjs';
 import { checkAfterCase } from './run_case.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -55,8 +55,8 @@ export const runs = {
     lines: [ASK, preparing(10), confirm(10), INSTALLING, ...Array(10).fill(COMPLETE), SUCCESS, ENDED],
   },
   refusal: {
-    answers: Array.from({ length: 11 }, (_, i) => ({ after: ASK, count: i + 1, type: '0' })),
-    lines: [...Array(11).fill(ASK), REFUSAL, ENDED],
+    answers: Array.from({ length: REFUSED_AT }, (_, i) => ({ after: ASK, count: i + 1, type: '0' })),
+    lines: [...Array(REFUSED_AT).fill(ASK), REFUSAL, ENDED],
   },
 };
 // How soon a line is heard, so that it is heard as it comes and not at the end: far

@@ -3,9 +3,11 @@
 // the program reads, and of the program's dialogue, which says what it writes for
 // that and where it waits or pauses. A session is a list of steps, each the keys to
 // type and what the program then writes before it stops: at a question ('read'), at
-// a pause that keys may be typed into ('pause'), or at its end ('end').
+// a pause that keys may be typed into ('pause'), or at its end ('end'). A session
+// also says which of the run's endings it reaches (ENDINGS), so that a test can hold
+// its sessions to reaching them all.
 import { ASK, BYE, COMPLETE, confirm, INSTALLING, preparing, REFUSAL, SUCCESS, TOO_MANY } from './dialogue.mjs';
-import { INVALID_ALLOWED, MAX_COUNT } from './limits.mjs';
+import { INVALID_ALLOWED, MAX_COUNT, WORD_LIMIT } from './limits.mjs';
 import { CLOSING, INSTALLATION_AFTER_NONE, INSTALLATION_SHORTEST, nativePreparation, preparation } from './pauses.mjs';
 
 const encoder = new TextEncoder();
@@ -121,7 +123,7 @@ function parseCount(word) {
 
 // The program, as src/dialogue.cpp is: a generator that yields each line it writes
 // ({line}), each pause ({pause}), and {read} where it must wait for input. Its input
-// is the pieces the line discipline hands on; a word is read as `std::cin >> setw(1023)`
+// is the pieces the line discipline hands on; a word is read as `std::cin >> setw(WORD_LIMIT)`
 // reads one, and once the end of input is read every later read fails, leaving the
 // last word read to answer what is left.
 class Program {
@@ -162,7 +164,7 @@ class Program {
       return null;
     }
     const word = [];
-    while (word.length < 1023 && (b = yield* this.next()) !== END && !isSpace(b)) {
+    while (word.length < WORD_LIMIT && (b = yield* this.next()) !== END && !isSpace(b)) {
       word.push(b);
       this.at++;
     }
@@ -256,8 +258,10 @@ const BEYOND_ASCII = ['é', '中', 'ü'];
 const word = (r, length) =>
   Array.from({ length }, () => (r.chance(0.15) ? r.pick(BEYOND_ASCII) : LETTERS[r.below(LETTERS.length)])).join('');
 
-// Answers, as the line a person means to give.
-const INVALID_COUNTS = ['0', '11', '-3', 'abc', '99', '-0', '+', 'é', '中', 'ü', 'x y', '12abc', ''];
+// Answers, as the line a person means to give. The counts too many follow the largest
+// (11, 99 and 12abc where it is 10).
+const INVALID_COUNTS = ['0', `${MAX_COUNT + 1}`, '-3', 'abc', `${MAX_COUNT * 10 - 1}`, '-0', '+', 'é', '中', 'ü', 'x y',
+  `${MAX_COUNT + 2}abc`, ''];
 const INVALID_CONFIRMATIONS = ['maybe', 'Y', 'N', 'ok', 'ü', 'é', '中', '1', '', 'ja'];
 const YES = ['yes', 'y', 'yep'];
 const NO = ['no', 'n', 'nope'];
@@ -457,5 +461,24 @@ export function makeSession(seed) {
     }
     type([...first, ...keysFor(r, line)]);
   }
-  return { seed, plan, steps };
+  const written = steps.flatMap((s) => s.lines);
+  const reached = Object.keys(ENDINGS).filter((ending) => ENDINGS[ending].reached(written, program));
+  return { seed, plan, steps, reached };
 }
+
+// What sessions between them are to reach, and what shows that one did: every way a
+// run ends (a line the program wrote, or the end of input it read), and the too-many
+// line, which a run passes through.
+export const ENDINGS = {
+  install: { shown: `"${SUCCESS}"`, reached: (lines) => lines.includes(SUCCESS) },
+  decline: { shown: `"${BYE}"`, reached: (lines) => lines.includes(BYE) },
+  refusal: { shown: `"${REFUSAL}"`, reached: (lines) => lines.includes(REFUSAL) },
+  'too many': { shown: `"${TOO_MANY}"`, reached: (lines) => lines.includes(TOO_MANY) },
+  'end of input': { shown: 'the end of input read', reached: (lines, program) => program.ended },
+};
+
+// The endings none of SESSIONS reaches, each with what would have shown it.
+export const unreached = (sessions) =>
+  Object.entries(ENDINGS)
+    .filter(([ending]) => !sessions.some((session) => session.reached.includes(ending)))
+    .map(([ending, { shown }]) => `${ending} (${shown})`);
