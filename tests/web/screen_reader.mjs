@@ -241,22 +241,26 @@ function checkTreeInTime({ check, say, lines }, snapshots, drawn) {
   return lags;
 }
 
-// The rows as the tree ends with them: the screen's, each a row high, one below
-// the other, as a screen reader that reads or points by position needs them.
+// The rows as the tree ends with them: the screen's rows that hold text, each once
+// and no blank one, each a row high and below the one before, as a screen reader
+// that reads or points by position needs them; none with an action or a level of
+// its own, which Orca would speak with each row ("clickable", "tree level 1").
 function checkRows({ check }, last, screen) {
   if (!check(last?.rows, `the accessibility tree has no rows of the console${last?.error ? `: ${last.error}` : ''}`)) return;
-  const trim = (rows) => {
-    const copy = [...rows];
-    while (copy.length && copy.at(-1) === '') copy.pop();
-    return copy;
-  };
-  check(JSON.stringify(trim(last.rows)) === JSON.stringify(trim(screen)),
-    `the tree's rows are not the screen's:\n  tree:   | ${trim(last.rows).join('\n          | ')}\n  screen: | ${trim(screen).join('\n          | ')}`);
+  const filled = screen.filter((row) => row.trim());
+  check(JSON.stringify(last.rows) === JSON.stringify(filled),
+    `the tree's rows are not the screen's that hold text:\n  tree:   | ${last.rows.join('\n          | ')}\n  screen: | ${filled.join('\n          | ')}`);
   const boxes = last.boxes.map((box) => box ?? [NaN, NaN]);
   const flat = boxes.filter(([, height]) => !(height > 0)).length;
   check(flat === 0, `${flat} of the ${boxes.length} rows in the tree are not a row high: ${boxes.map(([, h]) => h).join(', ')} px`);
   const above = boxes.slice(1).filter(([top], i) => !(top >= boxes[i][0] + boxes[i][1] / 2)).length;
   check(above === 0, `${above} of the ${boxes.length} rows in the tree are not below the row before: tops ${boxes.map(([top]) => top).join(', ')}`);
+  const said = last.rows.flatMap((row, i) => {
+    const clicks = last.actions[i].filter((action) => /^click/i.test(action));
+    const level = last.attributes[i].filter((attribute) => attribute.startsWith('level:'));
+    return clicks.length || level.length ? [`"${row}": ${[...clicks, ...level].join(', ')}`] : [];
+  });
+  check(said.length === 0, `rows with a click or a level of their own: ${said.join('; ')}`);
 }
 
 // The finished run read line by line, as a person reads a page: Orca's browse mode
@@ -281,9 +285,12 @@ async function readByLine({ check }, ui, desktop, orca) {
   return from;
 }
 
-// Read line by line, the console's rows each once, top to bottom, and none of the
-// program's lines heard anywhere else: the transcript stands once. A row is heard
-// as its text, to which Orca may add a full stop.
+// Read line by line, the console's rows that hold text, each once, top to bottom,
+// and nothing else in the console: from Orca's entering its landmark to its text
+// field, no blank row, no empty log, no word of Orca's own on a row ("clickable",
+// "tree level 1"); and none of the program's lines heard anywhere else: the
+// transcript stands once. A row is heard as its text, to which Orca may add a full
+// stop.
 function checkByLine({ check, say, lines }, heard, screen) {
   say('Orca read by line:');
   for (const { text } of heard) say(`  ${text}`);
@@ -292,6 +299,12 @@ function checkByLine({ check, say, lines }, heard, screen) {
   const asRow = heard.map(({ text }) => rowOf(text)).filter((row) => row !== undefined);
   check(JSON.stringify(asRow) === JSON.stringify(rows),
     `the rows read by line are not the screen's, each once:\n  read:   | ${asRow.join('\n          | ')}\n  screen: | ${rows.join('\n          | ')}`);
+  const from = heard.findIndex(({ text }) => text.startsWith('main content'));
+  const to = heard.findIndex(({ text }, i) => i > from && / entry\.?$/.test(text));
+  if (check(from >= 0 && to > from, 'the console was not read from its landmark to its text field')) {
+    const noise = heard.slice(from + 1, to).filter(({ text }) => rowOf(text) === undefined);
+    check(noise.length === 0, `read in the console besides its rows: ${noise.map(({ text }) => `"${text}"`).join(', ')}`);
+  }
   const elsewhere = heard.filter(({ text }) => rowOf(text) === undefined && lines.some((line) => text.includes(line)));
   check(elsewhere.length === 0, `the program's lines read outside the console's rows: ${elsewhere.map(({ text }) => `"${text}"`).join(', ')}`);
 }
