@@ -38,7 +38,16 @@ function asLine(row) {
 // line when a screen reader moves its focus past the top or bottom row; but they
 // are given screen readers as a part of an element beside xterm.js's (aria-owns,
 // which keeps them where they are on the screen), so that no click is theirs.
+// The elements that take the mouse are no objects of their own for screen
+// readers either: reading past the last row, Orca met the screen's, empty but
+// for the text field, as "clickable". The scrolling viewport holds nothing but
+// the height to scroll, which the rows give in words: once there are lines to
+// scroll back to, Chromium makes it focusable, and Orca read it after the rows as
+// "clickable", or as "blank" where it was no part of xterm.js's element, so it is
+// hidden from screen readers (a keyboard's Tab still stops there, to scroll).
 function readAsLines(element, term) {
+  for (const clicked of [term.element, term.element.querySelector('.xterm-screen')]) clicked.setAttribute('role', 'none');
+  term.element.querySelector('.xterm-viewport').setAttribute('aria-hidden', 'true');
   const tree = element.querySelector('.xterm-accessibility-tree');
   tree.removeAttribute('role');
   tree.id = 'console-rows';
