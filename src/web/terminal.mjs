@@ -44,7 +44,7 @@ function asLine(row) {
 // the height to scroll, which the rows give in words: once there are lines to
 // scroll back to, Chromium makes it focusable, and Orca read it after the rows as
 // "clickable", or as "blank" where it was no part of xterm.js's element, so it is
-// hidden from screen readers (a keyboard's Tab still stops there, to scroll).
+// hidden from screen readers, which read the rows.
 function readAsLines(element, term) {
   for (const clicked of [term.element, term.element.querySelector('.xterm-screen')]) clicked.setAttribute('role', 'none');
   term.element.querySelector('.xterm-viewport').setAttribute('aria-hidden', 'true');
