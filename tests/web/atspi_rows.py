@@ -2,9 +2,9 @@
 """Usage: atspi_rows.py [--once]
 
 What the page's console gives screen readers over AT-SPI, as the browser's
-accessibility tree holds it: xterm.js's rows, as the page gives them (the
-children of the element "console-lines", through xterm.js's own "console-rows"
-where the engine keeps it), and all the text in the console (the main landmark:
+accessibility tree holds it: xterm.js's rows (the children of its element
+"console-rows", or where the engine leaves that out of the tree, of the element
+"console-lines" that owns them), and all the text in the console (the main landmark:
 the rows and anything else the page puts there). With --once, one line once the
 console is there:
   {"at": MS, "rows": [TEXT, ...], "boxes": [[Y, HEIGHT], ...], "text": [TEXT, ...],
@@ -81,13 +81,10 @@ def is_console(node):
     return 'xml-roles:main' in attributes(node)
 
 
-def rows_of(lines):
-    """The rows under the element that owns them, through xterm.js's own element
-    where the engine keeps it in the tree."""
-    items = children(lines)
-    if len(items) == 1 and has_id('console-rows')(items[0]):
-        return children(items[0])
-    return items
+def rows_in(console):
+    """The element whose children are xterm.js's rows: its own, or where the
+    engine leaves that out of the tree, the element that owns them."""
+    return find(console, has_id('console-rows')) or find(console, has_id('console-lines'))
 
 
 def actions_of(node):
@@ -139,9 +136,9 @@ def main():
             desktop = pyatspi.Registry.getDesktop(0)
             for app in children(desktop):
                 console = find(app, is_console)
-                lines = console and find(console, has_id('console-lines'))
-                if lines:
-                    found = console, lines
+                rows = console and rows_in(console)
+                if rows:
+                    found = console, rows
                     break
             if found is None:
                 if last is None:
@@ -149,13 +146,13 @@ def main():
                     say({'error': 'no main landmark with the console\'s lines in any application on the bus'})
                 time.sleep(0.2)
                 continue
-        console, lines = found
+        console, rows = found
         if role(console) is None:  # gone, as when the browser makes its tree again
             found = None
             continue
         now = {'text': texts_under(console, [])}
         if once:
-            items = rows_of(lines)
+            items = children(rows)
             now['rows'] = [(text_of(item) or name(item)).replace('\u00a0', ' ').rstrip() for item in items]
             now['boxes'] = [box_of(item) for item in items]
             now['actions'] = [actions_of(item) for item in items]
