@@ -1,6 +1,8 @@
 // What screen readers are told of the console: each batch of lines the program or
-// the page writes, once, as one entry of the page's own log (in page.html: a log
-// made by a script was at times not heard in Firefox). xterm.js's own live region
+// the page writes, once, as one entry of the page's own live region (in page.html:
+// one made by a script was at times not heard in Firefox). It is a plain polite
+// region, not a log: Orca read an empty log as "log" when reading the page, and a
+// region with no role and nothing in it is no line at all. xterm.js's own live region
 // gives its whole text as new with each line it adds, until a key empties it, so
 // it is hidden from them: left in, its growing text kept Firefox sending events
 // that the screen reader had to work through.

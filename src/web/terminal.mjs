@@ -1,28 +1,77 @@
 // The terminal as the page opens it, and as the benchmark's reference page does.
 import { Terminal } from '@xterm/xterm';
 
-// xterm.js writes every row it keeps for screen readers again at each refresh,
-// changed or not, and the browser tells the screen reader of each: in Firefox that
-// took the screen reader about a second, just as the first answer's line came. So
-// a row is written only where its text changes. The console's rows never change
-// in number, so the rows there once the mode is on are all there will be.
+// xterm.js keeps a row for screen readers for each of the console's rows, and a
+// listener meets them as they are, so they are made to read as the screen does:
+// - A row is written only where its text changes, and then as a change of its
+//   text, not as new text in its place. xterm.js writes every row again at each
+//   refresh, changed or not, and replaces its text each time, and the browser
+//   tells the screen reader of each: in Firefox that took the screen reader about
+//   a second, just as the first answer's line came; and when the screen scrolled,
+//   the events of every row held up the line that scrolled it.
+// - A blank row is out of the accessibility tree while it is blank, so that
+//   reading by line or reading it all meets the lines on the screen and no run of
+//   blanks below them.
+// - The rows are lines, not a list's items: as items, Chromium gave each one a
+//   tree level, which Orca said.
 const text = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
 const innerText = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'innerText');
-function writtenWhenChanged(row) {
-  const guarded = (property) => ({
-    get: () => property.get.call(row),
-    set: (value) => text.get.call(row) === value || property.set.call(row, value),
-  });
+const hideIfBlank = (row, value) =>
+  /[^\s\u00a0]/.test(value) ? row.removeAttribute('aria-hidden') : row.setAttribute('aria-hidden', 'true');
+function asLine(row) {
+  const write = (property) => (value) => {
+    if (text.get.call(row) === value) return;
+    const only = row.firstChild;
+    if (only && only === row.lastChild && only.nodeType === Node.TEXT_NODE) only.data = value;
+    else property.set.call(row, value);
+    hideIfBlank(row, value);
+  };
+  const guarded = (property) => ({ get: () => property.get.call(row), set: write(property) });
   Object.defineProperties(row, { textContent: guarded(text), innerText: guarded(innerText) });
+  row.removeAttribute('role');
+  hideIfBlank(row, text.get.call(row));
+}
+
+// xterm.js's rows sit in its own element, which takes the mouse, so each row also
+// had that element's click as an action of its own, which Orca called
+// "clickable". The rows are kept focusable, for xterm.js scrolls the console a
+// line when a screen reader moves its focus past the top or bottom row; but they
+// are given screen readers as a part of an element beside xterm.js's (aria-owns,
+// which keeps them where they are on the screen), so that no click is theirs.
+// The elements that take the mouse are no objects of their own for screen
+// readers either: reading past the last row, Orca met the screen's, empty but
+// for the text field, as "clickable". The scrolling viewport holds nothing but
+// the height to scroll, which the rows give in words: once there are lines to
+// scroll back to, Chromium makes it focusable, and Orca read it after the rows as
+// "clickable", or as "blank" where it was no part of xterm.js's element, so it is
+// hidden from screen readers, which read the rows.
+function readAsLines(element, term) {
+  for (const clicked of [term.element, term.element.querySelector('.xterm-screen')]) clicked.setAttribute('role', 'none');
+  term.element.querySelector('.xterm-viewport').setAttribute('aria-hidden', 'true');
+  const tree = element.querySelector('.xterm-accessibility-tree');
+  tree.removeAttribute('role');
+  tree.id = 'console-rows';
+  [...tree.children].forEach(asLine);
+  // Rows xterm.js makes later, as it scrolls at the top or bottom row.
+  new MutationObserver((changes) => {
+    for (const { addedNodes } of changes) addedNodes.forEach((row) => row.nodeType === Node.ELEMENT_NODE && asLine(row));
+  }).observe(tree, { childList: true });
+  const lines = document.createElement('div');
+  lines.id = 'console-lines';
+  lines.setAttribute('aria-owns', tree.id);
+  element.insertBefore(lines, term.element);
 }
 
 // Screen-reader mode is turned on once the terminal is open: turned on as it is
 // made, xterm.js 5.5 gives the rows it keeps for screen readers no height, so
-// that reading by line reads the whole console as one line.
+// that reading by line reads the whole console as one line. The console is named
+// once, by the text field that takes its keys, as a screen reader says as the
+// page opens.
 export function openTerminal(element) {
   const term = new Terminal({ cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
   term.open(element);
   term.options.screenReaderMode = true;
-  element.querySelectorAll('.xterm-accessibility-tree > div').forEach(writtenWhenChanged);
+  readAsLines(element, term);
+  term.textarea.setAttribute('aria-label', 'Console');
   return term;
 }

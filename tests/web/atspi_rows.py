@@ -2,17 +2,21 @@
 """Usage: atspi_rows.py [--once]
 
 What the page's console gives screen readers over AT-SPI, as the browser's
-accessibility tree holds it: xterm.js's rows (a list of list items) and all the
-text in the console (the element named "Console", the rows and anything else the
-page puts there). With --once, one line once the console is there:
-  {"at": MS, "rows": [TEXT, ...], "boxes": [[Y, HEIGHT], ...], "text": [TEXT, ...]}
+accessibility tree holds it: xterm.js's rows (the children of its element
+"console-rows", or where the engine leaves that out of the tree, of the element
+"console-lines" that owns them), and all the text in the console (the main landmark:
+the rows and anything else the page puts there). With --once, one line once the
+console is there:
+  {"at": MS, "rows": [TEXT, ...], "boxes": [[Y, HEIGHT], ...], "text": [TEXT, ...],
+   "actions": [[NAME, ...], ...], "attributes": [[NAME:VALUE, ...], ...]}
 Else the text alone is watched until this is killed, a line each time it changes:
   {"at": MS, "text": [TEXT, ...]}
 The watching asks the browser for it every 50 ms, which costs the browser time of
 its own: it is for where the tree is what is timed.
 MS is the wall clock in milliseconds since the epoch, as the page's Date.now();
 "rows" each row's text with trailing blanks dropped, "boxes" where each row is on
-the screen (its top and its height, in pixels), "text" the text of each object in
+the screen (its top and its height, in pixels), "actions" and "attributes" each
+row's, as a screen reader reads them for what to say of it, "text" the text of each object in
 the console that has any.
 While the browser has no such console yet:
   {"at": MS, "error": WHY}
@@ -62,12 +66,33 @@ def find(node, wanted, depth=0):
     return None
 
 
-def is_rows(node):
-    """xterm.js's tree: a list of list items, one a row."""
-    if role(node) != pyatspi.ROLE_LIST:
-        return False
-    items = children(node)
-    return len(items) >= 10 and all(role(item) == pyatspi.ROLE_LIST_ITEM for item in items)
+def attributes(node):
+    try:
+        return node.getAttributes()
+    except Exception:
+        return []
+
+
+def has_id(wanted):
+    return lambda node: 'id:' + wanted in attributes(node)
+
+
+def is_console(node):
+    return 'xml-roles:main' in attributes(node)
+
+
+def rows_in(console):
+    """The element whose children are xterm.js's rows: its own, or where the
+    engine leaves that out of the tree, the element that owns them."""
+    return find(console, has_id('console-rows')) or find(console, has_id('console-lines'))
+
+
+def actions_of(node):
+    try:
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+    except Exception:
+        return []
 
 
 def text_of(node):
@@ -110,15 +135,15 @@ def main():
         if found is None:
             desktop = pyatspi.Registry.getDesktop(0)
             for app in children(desktop):
-                console = find(app, lambda node: name(node) == 'Console')
-                rows = console and find(console, is_rows)
+                console = find(app, is_console)
+                rows = console and rows_in(console)
                 if rows:
                     found = console, rows
                     break
             if found is None:
                 if last is None:
                     last = 'error'
-                    say({'error': 'no console with a list of rows in any application on the bus'})
+                    say({'error': 'no main landmark with the console\'s lines in any application on the bus'})
                 time.sleep(0.2)
                 continue
         console, rows = found
@@ -130,6 +155,8 @@ def main():
             items = children(rows)
             now['rows'] = [(text_of(item) or name(item)).replace('\u00a0', ' ').rstrip() for item in items]
             now['boxes'] = [box_of(item) for item in items]
+            now['actions'] = [actions_of(item) for item in items]
+            now['attributes'] = [attributes(item) for item in items]
         if now != last:
             last = now
             say(now)

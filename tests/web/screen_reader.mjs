@@ -11,12 +11,14 @@
 // (within 3 s: a bound for order, which no load reaches; the lags are printed,
 // and measured against their goal by bench/screen_reader_bench.mjs), the first
 // question before any key is pressed, and each typed key once, as Orca's own echo.
-// Then the finished run is read line by line in browse mode: the console's rows,
-// each once, top to bottom, and the program's lines nowhere else. WebKitGTK sends
-// a screen reader no event for a live region's change, so there the accessibility
-// tree is held instead: each line in the console's text as it comes. In every
-// engine the console's rows, as the tree ends with them, are the screen's, each a
-// row high and below the one before. ORCA.log, if given, keeps Orca's log.
+// Then the finished run is read line by line in browse mode: the console's rows
+// that hold text, each once, top to bottom, nothing else in the console, and the
+// program's lines nowhere else. WebKitGTK sends Orca an event for each entry of the
+// page's live region, but Orca's script for WebKitGTK speaks none of them, so there
+// the accessibility tree is held instead: each line in the console's text as it
+// comes. In every engine the console's rows, as the tree ends with them, are the
+// screen's that hold text, with no blank one, each a row high and below the one
+// before, and none clickable or a tree level. ORCA.log, if given, keeps Orca's log.
 //
 // Orca runs with settings of its own (what a person gets, less braille and sound)
 // in the desktop's home and no speech server: speech goes nowhere, and the log
@@ -130,13 +132,14 @@ async function startOrca(desktop) {
   return orca;
 }
 
-// The lines as the page's recorder (browsers.mjs) saw each first drawn, and the page's
-// load event, by the wall clock (Orca's and this script's): the page's clock set to
-// it as the two are read together.
+// The lines as the page's recorder (browsers.mjs) saw each first drawn, the start of
+// the page's load and its load event, by the wall clock (Orca's and this script's):
+// the page's clock set to it as the two are read together.
 const pageState = () => {
   const wall = (at) => at + Date.now() - performance.now();
   return {
     drawn: window.linesShown.map(({ line, at }) => ({ line, at: wall(at) })),
+    startedAt: wall(0),
     loadedAt: wall(performance.getEntriesByType('navigation')[0]?.loadEventStart ?? NaN),
     screen: [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
   };
@@ -145,11 +148,12 @@ const pageState = () => {
 // No key is typed before the console has them: elsewhere they could be a search.
 const consoleHasKeys = () => document.hasFocus() && document.activeElement?.classList.contains('xterm-helper-textarea');
 
-// The debug log's speech: [{text, at}], at by the wall clock in ms. An entry is a
+// The debug log's speech: [{text, at}], at by the wall clock in ms, and where Orca
+// stopped speaking (a key, a window's focus) as {interrupt: true, at}. An entry is a
 // line "HH:MM:SS.ffffff - TEXT", its own lines after the first indented by 18
 // spaces; speech is "SPEECH OUTPUT: 'WORDS'", then the voice ("{'established':
 // False}", after a space for a key's echo, whose WORDS are its name and a space).
-function speechIn(log, day) {
+function speechIn(log, day, { interrupts = false } = {}) {
   const entries = [];
   for (const line of log.split('\n')) {
     const m = line.match(/^(\d\d):(\d\d):(\d\d\.\d+) - (.*)$/);
@@ -157,9 +161,29 @@ function speechIn(log, day) {
     else if (entries.length && line.startsWith(' '.repeat(18))) entries.at(-1).text += `\n${line.slice(18)}`;
   }
   return entries.flatMap(({ at, text }) => {
+    if (interrupts && text === 'DEFAULT: Interrupting presentation') return [{ at, interrupt: true }];
     const speech = text.match(/^SPEECH OUTPUT: '([\s\S]*)'( voice=\S+)? ?(\{[\s\S]*\})?$/);
     return speech ? [{ at, text: oneSpaced(speech[1]) }] : [];
   });
+}
+
+// A voice at espeak-ng's own rate, which speech-dispatcher gives it at Orca's: how
+// long what Orca queued takes to say, roughly, pauses at stops aside.
+const WORDS_PER_MINUTE = 175;
+const wordsIn = (text) => text.split(' ').filter(Boolean).length;
+
+// The first question, from the start of the page's load: when Orca queued it, and
+// when a voice would begin it, having first said what Orca queued before it since
+// it last stopped speaking (or since the load began); and those words.
+function firstQuestion(events, startedAt, question) {
+  const at = events.findIndex(({ at: t, text }) => t >= startedAt && text?.includes(question));
+  if (at < 0) return null;
+  let from = at;
+  while (from > 0 && !events[from - 1].interrupt && events[from - 1].at >= startedAt) from--;
+  let free = 0; // when the voice is done with what came before
+  for (const { at: t, text } of events.slice(from, at)) free = Math.max(free, t) + (wordsIn(text) * 60000) / WORDS_PER_MINUTE;
+  const before = events.slice(from, at).map(({ text }) => text);
+  return { queuedMs: events[at].at - startedAt, heardMs: Math.max(free, events[at].at) - startedAt, before };
 }
 
 // Speech's white space as one space each: the words are matched whole, unlike the
@@ -220,7 +244,7 @@ function checkSpeech({ check, say, lines, answers }, spoken, drawn, keys) {
 }
 
 // The console as the accessibility tree held it: each line in its text as it comes
-// (where the engine sends no events for a screen reader to speak).
+// (where Orca speaks none of the engine's events for it).
 // Timed from the line's drawing, or from the console's first showing in the tree
 // where that is later (the engine builds its tree once it is asked for one).
 // Returns the lags.
@@ -241,22 +265,26 @@ function checkTreeInTime({ check, say, lines }, snapshots, drawn) {
   return lags;
 }
 
-// The rows as the tree ends with them: the screen's, each a row high, one below
-// the other, as a screen reader that reads or points by position needs them.
+// The rows as the tree ends with them: the screen's rows that hold text, each once
+// and no blank one, each a row high and below the one before, as a screen reader
+// that reads or points by position needs them; none with an action or a level of
+// its own, which Orca would speak with each row ("clickable", "tree level 1").
 function checkRows({ check }, last, screen) {
   if (!check(last?.rows, `the accessibility tree has no rows of the console${last?.error ? `: ${last.error}` : ''}`)) return;
-  const trim = (rows) => {
-    const copy = [...rows];
-    while (copy.length && copy.at(-1) === '') copy.pop();
-    return copy;
-  };
-  check(JSON.stringify(trim(last.rows)) === JSON.stringify(trim(screen)),
-    `the tree's rows are not the screen's:\n  tree:   | ${trim(last.rows).join('\n          | ')}\n  screen: | ${trim(screen).join('\n          | ')}`);
+  const filled = screen.filter((row) => row.trim());
+  check(JSON.stringify(last.rows) === JSON.stringify(filled),
+    `the tree's rows are not the screen's that hold text:\n  tree:   | ${last.rows.join('\n          | ')}\n  screen: | ${filled.join('\n          | ')}`);
   const boxes = last.boxes.map((box) => box ?? [NaN, NaN]);
   const flat = boxes.filter(([, height]) => !(height > 0)).length;
   check(flat === 0, `${flat} of the ${boxes.length} rows in the tree are not a row high: ${boxes.map(([, h]) => h).join(', ')} px`);
   const above = boxes.slice(1).filter(([top], i) => !(top >= boxes[i][0] + boxes[i][1] / 2)).length;
   check(above === 0, `${above} of the ${boxes.length} rows in the tree are not below the row before: tops ${boxes.map(([top]) => top).join(', ')}`);
+  const said = last.rows.flatMap((row, i) => {
+    const clicks = last.actions[i].filter((action) => /^click/i.test(action));
+    const level = last.attributes[i].filter((attribute) => attribute.startsWith('level:'));
+    return clicks.length || level.length ? [`"${row}": ${[...clicks, ...level].join(', ')}`] : [];
+  });
+  check(said.length === 0, `rows with a click or a level of their own: ${said.join('; ')}`);
 }
 
 // The finished run read line by line, as a person reads a page: Orca's browse mode
@@ -281,9 +309,12 @@ async function readByLine({ check }, ui, desktop, orca) {
   return from;
 }
 
-// Read line by line, the console's rows each once, top to bottom, and none of the
-// program's lines heard anywhere else: the transcript stands once. A row is heard
-// as its text, to which Orca may add a full stop.
+// Read line by line, the console's rows that hold text, each once, top to bottom,
+// and nothing else in the console: from Orca's entering its landmark to its text
+// field, no blank row, no empty log, no word of Orca's own on a row ("clickable",
+// "tree level 1"); and none of the program's lines heard anywhere else: the
+// transcript stands once. A row is heard as its text, to which Orca may add a full
+// stop.
 function checkByLine({ check, say, lines }, heard, screen) {
   say('Orca read by line:');
   for (const { text } of heard) say(`  ${text}`);
@@ -292,6 +323,12 @@ function checkByLine({ check, say, lines }, heard, screen) {
   const asRow = heard.map(({ text }) => rowOf(text)).filter((row) => row !== undefined);
   check(JSON.stringify(asRow) === JSON.stringify(rows),
     `the rows read by line are not the screen's, each once:\n  read:   | ${asRow.join('\n          | ')}\n  screen: | ${rows.join('\n          | ')}`);
+  const from = heard.findIndex(({ text }) => text.startsWith('main content'));
+  const to = heard.findIndex(({ text }, i) => i > from && / entry\.?$/.test(text));
+  if (check(from >= 0 && to > from, 'the console was not read from its landmark to its text field')) {
+    const noise = heard.slice(from + 1, to).filter(({ text }) => rowOf(text) === undefined);
+    check(noise.length === 0, `read in the console besides its rows: ${noise.map(({ text }) => `"${text}"`).join(', ')}`);
+  }
   const elsewhere = heard.filter(({ text }) => rowOf(text) === undefined && lines.some((line) => text.includes(line)));
   check(elsewhere.length === 0, `the program's lines read outside the console's rows: ${elsewhere.map(({ text }) => `"${text}"`).join(', ')}`);
 }
@@ -324,7 +361,8 @@ async function typeRun({ check, answers }, ui, desktop, orca) {
 // with READBACK false the finished run is not read by line. Returns the lags,
 // [{line, ms}]: from each line drawn (for the first, from Orca's saying what it
 // says of the page as it opens, where that is later) to Orca's speaking it, or in
-// WebKit to the tree's holding it.
+// WebKit to the tree's holding it; and FIRST, the first question's times from the
+// start of the page's load (firstQuestion), or null in WebKit.
 export async function listen(engine, runName, page, { check, say = console.log, keepLog = null, readBack = true }) {
   const { answers, lines } = runs[runName];
   const session = { check, say, lines, answers };
@@ -392,16 +430,22 @@ export async function listen(engine, runName, page, { check, say = console.log, 
   say(`  the page's load event at ${from0(state.loadedAt)}`);
   say(`  keys: ${keys.map((k) => `${k.key} at ${from0(k.at)}`).join(', ')}`);
   let lags;
+  let first = null;
   if (engine === 'webkit') {
-    say(`Orca spoke (not checked: WebKitGTK sends no events for a live region):`);
+    say(`Orca spoke (not checked: Orca's script for WebKitGTK speaks no live region):`);
     for (const { at, text } of spoken) say(`  ${from0(at).padStart(8)}  ${text}`);
     lags = checkTreeInTime(session, snapshots, drawn);
   } else {
     lags = checkSpeech(session, spoken, drawn, keys);
+    first = firstQuestion(speechIn(log, day, { interrupts: true }), state.startedAt, lines[0]);
+    if (first) {
+      say(`  the first question queued ${seconds(first.queuedMs)} after the load began, begun by a voice at ` +
+        `${WORDS_PER_MINUTE} words a minute ${seconds(first.heardMs)} after, behind ${first.before.map((t) => `"${t}"`).join(' ')}`);
+    }
     if (readBack) checkByLine(session, speech.filter(({ at }) => at >= browsed), state.screen);
   }
   checkRows(session, snapshots.filter((s) => s.rows).at(-1) ?? snapshots.at(-1), state.screen);
-  return { lags };
+  return { lags, first };
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
