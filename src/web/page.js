@@ -263,17 +263,7 @@ slave.onSignal((signal) => {
   }
 });
 
-// The notices are read as text until the first question is drawn (a <noscript>'s,
-// where scripts run), and only then made part of the page, which would otherwise
-// have built them before drawing anything.
-function showNotices() {
-  const texts = document.getElementById('notice-texts');
-  texts.insertAdjacentHTML('afterend', texts.textContent);
-  texts.remove();
-}
-
 run();
-afterDrawn(showNotices);
 // A page of its own takes the keys at once. In a frame it leaves the host's focus
 // and scroll alone until the console is clicked or tapped, which xterm.js answers.
 if (window.top === window) term.focus();
