@@ -253,7 +253,7 @@ slave.onReadable(() => {
   }
 });
 // The program stops at once; the line saying so waits for the line discipline's ^C,
-// and is left out if an Enter in the same task has already started a new run.
+// and is left out if an Enter in the same task starts a new run.
 slave.onSignal((signal) => {
   if (current && signal === 'SIGINT') {
     const stopped = current;
