@@ -1,11 +1,13 @@
 // Usage: node bench/page_bench.mjs PAGE.html [LOADS] [ENGINE...]
-// Measures the page against the reference page the build puts beside it
-// (terminal-reference.html: the same file, with the terminal alone writing the
-// program's first output at once), loaded in turn from file://, LOADS times each
+// Measures the page against the two reference pages the build puts beside it:
+// terminal-reference.html (the same file, with the terminal alone writing the
+// program's first output at once) and xterm-alone.html (xterm.js and its CSS and
+// nothing else, writing the same), loaded in turn from file://, LOADS times each
 // (default 20: over 10, the ratio moved by 0.1 from run to run), in each ENGINE
 // (default: every engine the page's cases run in, through tests/web/browsers.mjs).
 // It prints the page's size and, for each engine, how long after the start of the
-// load each page's first line shows, the ratio of the medians, and, for the page,
+// load each page's first line shows, the ratios of the page's median to each
+// reference's (the goal against xterm.js alone: 1.1), and, for the page,
 // how far the preparation pause (4 viruses) and the closing pause are from their
 // lengths, which it takes from the page's cases (tests/web/pauses.mjs), and how
 // long after Ctrl-C in a pause the line that says the program stopped shows. A
@@ -23,6 +25,7 @@ import { CLOSING, EARLY, LATE, preparation } from '../tests/web/pauses.mjs';
 const [pagePath, loadsArg, ...engineArgs] = process.argv.slice(2);
 const loads = Number(loadsArg ?? 20);
 const referencePath = join(dirname(pagePath), 'terminal-reference.html');
+const alonePath = join(dirname(pagePath), 'xterm-alone.html');
 
 // A measure that cannot be taken ends the benchmark, saying what was missing.
 const check = (ok, what) => {
@@ -82,20 +85,29 @@ function expectPause(what, seconds, offs) {
 }
 
 const chosen = engineArgs.length ? engineArgs : engines;
-console.log(`${pagePath}: ${statSync(pagePath).size} bytes; ${loads} loads of it and of ${referencePath} in turn`);
+console.log(`${pagePath}: ${statSync(pagePath).size} bytes; ${loads} loads of it, of ${referencePath} and of ${alonePath} in turn`);
 for (const engine of chosen) {
   const page = [];
   const reference = [];
+  const alone = [];
+  const pages = [
+    { path: pagePath, runs: page, isPage: true },
+    { path: referencePath, runs: reference, isPage: false },
+    { path: alonePath, runs: alone, isPage: false },
+  ];
   for (let i = 0; i < loads; i++) {
     // In turn, each first as often.
-    const order = i % 2 ? [true, false] : [false, true];
-    for (const isPage of order) (isPage ? page : reference).push(await measure(engine, isPage ? pagePath : referencePath, isPage));
+    const order = pages.map((_, j) => pages[(i + j) % pages.length]);
+    for (const { path, runs, isPage } of order) runs.push(await measure(engine, path, isPage));
   }
   const firstOf = (runs) => runs.map((r) => r.first);
+  const ratio = (runs) => (median(firstOf(page)) / median(firstOf(runs))).toFixed(2);
   console.log(`${engine} ${versions[engine]}:`);
-  console.log(`  first line, the page:      ${range(firstOf(page))}`);
-  console.log(`  first line, the reference: ${range(firstOf(reference))}`);
-  console.log(`  ratio of the medians:      ${(median(firstOf(page)) / median(firstOf(reference))).toFixed(2)}`);
+  console.log(`  first line, the page:           ${range(firstOf(page))}`);
+  console.log(`  first line, the reference:      ${range(firstOf(reference))}`);
+  console.log(`  first line, xterm.js alone:     ${range(firstOf(alone))}`);
+  console.log(`  ratio to the reference:         ${ratio(reference)}`);
+  console.log(`  ratio to xterm.js alone:        ${ratio(alone)} (the goal: at most 1.1)`);
   expectPause('preparation pause', preparation(4), page.map((r) => r.preparation));
   expectPause('closing pause', CLOSING, page.map((r) => r.closing));
   console.log(`  Ctrl-C in a pause to the line that says so: ${range(page.map((r) => r.stop))}`);

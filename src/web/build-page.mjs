@@ -1,4 +1,4 @@
-// Usage: node build-page.mjs MODULE.wasm VERSION OUT.html REFERENCE.html TITLE=NOTICE_FILE...
+// Usage: node build-page.mjs MODULE.wasm VERSION OUT.html REFERENCE.html ALONE.html TITLE=NOTICE_FILE...
 // Makes the page one self-contained HTML file: the template with the styles, the
 // script (bundled by esbuild: page.js, with the Worker's as a string it starts from
 // a Blob URL), the module compressed with what it writes before its first read
@@ -6,9 +6,11 @@
 // NOTICE files given (the project's licence, those of what the module links) and
 // the licence of every npm package esbuild put in the bundle, read from the
 // package itself, so the list follows what was bundled. OUT.html.inputs lists
-// every file esbuild bundled, for the check of the notices. REFERENCE.html is the
-// benchmark's yardstick: the same file with reference.js for its script, which
-// opens the terminal alone and writes the program's first output at once.
+// every file esbuild bundled, for the check of the notices. REFERENCE.html and
+// ALONE.html are the benchmark's yardsticks: the same file with reference.js for
+// its script, which opens the terminal as the page does and writes the program's
+// first output at once; and xterm.js alone, with its CSS and nothing else, writing
+// the same (xterm-alone.js).
 //
 // The build stops, saying why, where the page could not show the module's first
 // output before running it (see shownFirst() in embed.mjs).
@@ -20,7 +22,7 @@ import { packagesOf } from './packages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
-const [modulePath, version, out, referenceOut, ...noticeFiles] = process.argv.slice(2);
+const [modulePath, version, out, referenceOut, aloneOut, ...noticeFiles] = process.argv.slice(2);
 
 let esbuild;
 try {
@@ -58,8 +60,8 @@ const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').r
 
 const worker = await bundle('worker.js');
 const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) }, 'esm');
-const styles =
-  readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8') + readFileSync(join(here, 'page.css'), 'utf8');
+const xtermStyles = readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8');
+const styles = xtermStyles + readFileSync(join(here, 'page.css'), 'utf8');
 
 const bundled = [...new Set([...page.inputs, ...worker.inputs])].sort();
 const notices = [
@@ -94,7 +96,13 @@ try {
 }
 writeFileSync(out, html(programElement(moduleBytes, shown), page.code));
 writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
-const reference = await bundle('reference.js', {
-  FIRST_OUTPUT: JSON.stringify(new TextDecoder().decode(shown).replace(/\n/g, '\r\n')),
-});
+const firstOutput = { FIRST_OUTPUT: JSON.stringify(new TextDecoder().decode(shown).replace(/\n/g, '\r\n')) };
+const reference = await bundle('reference.js', firstOutput);
 writeFileSync(referenceOut, html('', reference.code));
+const alone = await bundle('xterm-alone.js', firstOutput);
+writeFileSync(
+  aloneOut,
+  '<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>xterm.js alone</title>\n' +
+    `<style>${xtermStyles}</style>\n</head>\n<body>\n<div id="console"></div>\n` +
+    `<script type="module">${script(alone.code)}</script>\n</body>\n</html>\n`,
+);

@@ -228,11 +228,24 @@ async function start(thisRun) {
   }
 }
 
+// Enter between runs starts the next one once the line discipline has taken all
+// that came with it (the rest of a paste), unseen, so that none of it reaches the
+// new run, which drops it.
+let starting = false;
+function runSoon() {
+  if (starting) return;
+  starting = true;
+  queueMicrotask(() => {
+    starting = false;
+    run();
+  });
+}
+
 // Each read is one line, or nothing for Ctrl-D at the start of a line.
 slave.onReadable(() => {
   const line = Uint8Array.from(slave.read());
   if (!current) {
-    if (canRun && line.includes(10)) run();
+    if (canRun && line.includes(10)) runSoon();
   } else if (current.worker) {
     current.worker.postMessage({ line });
   } else {
@@ -240,13 +253,13 @@ slave.onReadable(() => {
   }
 });
 // The program stops at once; the line saying so waits for the line discipline's ^C,
-// and is left out if an Enter in the same task has already started a new run.
+// and is left out if an Enter in the same task starts a new run.
 slave.onSignal((signal) => {
   if (current && signal === 'SIGINT') {
     const stopped = current;
     stopped.worker?.terminate();
     current = null;
-    queueMicrotask(() => current || endWith(stopped, STOPPED));
+    queueMicrotask(() => current || starting || endWith(stopped, STOPPED));
   }
 });
 

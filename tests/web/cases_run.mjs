@@ -1,7 +1,8 @@
 // The page's cases of a run as the program makes it: a whole install, with its
 // pauses held to their lengths (the one page case that times them; the others
 // check order and content), Ctrl-C in a pause, runs again after an end or a stop,
-// the keys between runs, and the first question shown before the program runs.
+// the keys between runs (Ctrl-D starting none, no key typed there reaching the
+// next), and the first question shown before the program runs.
 // Each case is {run(ui, screenshot), and any of openPage's options}; engines (and
 // why) or origins where it runs in fewer than all (page.mjs runs them).
 import { onScreen } from './browsers.mjs';
@@ -163,6 +164,49 @@ export const runCases = {
       await ui.typeLine('1');
       await ui.waitFor(onScreen.has(confirm(1)));
       await ui.waitFor(onScreen.is([ask, '', '', '1', preparing(1), confirm(1)]));
+    },
+  },
+  // Ctrl-D at the end starts no run, at the start of a line or after keys typed
+  // there: only Enter does.
+  'ctrl-d-at-the-end': {
+    async run(ui) {
+      await ui.waitFor(onScreen.has(ask));
+      await ui.typeLine('1');
+      await ui.waitFor(onScreen.has(confirm(1)));
+      await ui.typeLine('n');
+      await ui.waitFor(onScreen.has(ended));
+      await ui.press('Control+D');
+      await ui.type('typed');
+      await ui.press('Control+D');
+      await ui.sleep(500);
+      await ui.waitFor(onScreen.is([ask, '1', preparing(1), confirm(1), 'n', BYE, ended]));
+      await ui.expectWorkers(0, 'after Ctrl-D at the end');
+      await ui.press('Enter');
+      await ui.waitFor(onScreen.is([ask]));
+    },
+  },
+  // Keys typed at the end, and what comes after the Enter that starts the next run
+  // before that run has begun (the rest of a paste), never reach the new run: it
+  // reads only what is typed at its question.
+  'typed-before-a-run': {
+    async run(ui) {
+      await ui.waitFor(onScreen.has(ask));
+      await ui.press('Control+D');
+      await ui.waitFor(onScreen.has(ended));
+      await ui.type('typed');
+      await ui.press('Enter');
+      await ui.waitFor(onScreen.is([ask]));
+      await ui.typeLine('1');
+      await ui.waitFor(onScreen.has(confirm(1)));
+      await ui.waitFor(onScreen.is([ask, '1', preparing(1), confirm(1)]));
+      await ui.press('Control+C');
+      await ui.waitFor(onScreen.has(stopped));
+      await ui.paste('pasted\nahead');
+      await ui.sleep(300);
+      await ui.waitFor(onScreen.is([ask]));
+      await ui.typeLine('1');
+      await ui.waitFor(onScreen.has(confirm(1)));
+      await ui.waitFor(onScreen.is([ask, '1', preparing(1), confirm(1)]));
     },
   },
   // The first question shows at once, before the program runs: its module is held
