@@ -22,6 +22,13 @@
 #   - The page: at most 512 KiB, a policy that lets it ask nothing of any origin, its
 #     notices against what it bundles, and every browser case, from file:// and
 #     over HTTP, in Chromium (the web suite runs them in each engine).
+#   - The sources: the program's source archive holds the last commit's tracked
+#     files and nothing else, under one folder, as reproducibly as the packages,
+#     and its release build runs with no git; each tarball's C library is of the
+#     source package the release carries and its notices name (c_library_source.sh).
+#   - The winget and Scoop manifests made for the zip with an example address, and
+#     those of build/manifests/ when release.sh made them, against their schemas and
+#     their repositories' rules (manifests.py).
 # With --install, the .deb of this machine's architecture is also installed with
 # apt-get, its man page read, the program run, and the package removed; and each
 # .rpm installed into a fresh rpm database under a root of its own, checked, run
@@ -242,6 +249,9 @@ check_linux() {
   bash "$here/libc_members.sh" "$map" || fail "what the tarball's program takes of the C library"
   bash "$here/notices.sh" "$map" "$tree/prefix/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" ||
     fail "the tarball's third-party notices"
+  bash "$here/c_library_source.sh" "$map" "$(tarball_build "$arch")/src/CMakeFiles/virus-installer.dir/main.cpp.o.d" \
+    "$tree/prefix/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" "$dist" ||
+    fail "the source of the tarball's C library in the release"
 
   step "$(basename "$tgz") unpacked under a prefix, as the README says"
   local doc=$tree/prefix/share/doc/virus-installer
@@ -386,16 +396,82 @@ done
 version=$(dpkg-deb -f "$(ls "$dist"/*.deb | head -1)" Version)
 mapfile -t rows < <(grep -v '^#' "$architectures")
 expected=$((${#rows[@]} * 3 + 2))
-[ "$(find "$dist" -type f ! -name SHA256SUMS | wc -l)" = "$expected" ] ||
-  fail "expected $expected packages in $dist: a .deb, an .rpm and a tarball per architecture, the zip and the page"
-echo "  $expected packages of version $version"
+# Beside the packages: the program's source, and the C library's source package
+# (its .dsc and the files that lists).
+source_archive=$dist/virus-installer-$version.tar.gz
+sources=$(basename "$source_archive")
+for dsc in "$dist"/*.dsc; do
+  [ -f "$dsc" ] || { fail "no C library's source package (.dsc) in $dist"; continue; }
+  sources+=$'\n'$(bash "$here/../../packaging/dsc_files.sh" "$dsc") || fail "$(basename "$dsc")'s files in $dist"
+done
+[ "$(find "$dist" -type f ! -name SHA256SUMS -printf '%f\n' | grep -c -v -x -F "$sources")" = "$expected" ] ||
+  fail "expected $expected packages in $dist beside the sources: a .deb, an .rpm and a tarball per architecture, the zip and the page"
+echo "  $expected packages of version $version, and the sources:" $sources
 # The zip's README.txt is for Windows users; the README that states what every
 # package needs is the one the Linux packages carry.
 readme=$work/README.md
-tar -xzf "$(ls "$dist"/*.tar.gz | head -1)" -O --wildcards '*/share/doc/virus-installer/README.md' >"$readme"
+tar -xzf "$(ls "$dist"/*-Linux*.tar.gz | head -1)" -O --wildcards '*/share/doc/virus-installer/README.md' >"$readme"
+
+# The program's source as a packager takes it: the last commit's tracked files
+# under one folder, nothing else, one time and owner for all, a gzip header
+# with no time or name; its release build, with no git, runs the program.
+check_source() {
+  local top=virus-installer-$version tree=$work/source listing
+  step "the program's source $(basename "$source_archive")"
+  [ -f "$source_archive" ] || { fail "no $(basename "$source_archive") in $dist"; return; }
+  listing=$(TZ=UTC0 tar -tvzf "$source_archive" --numeric-owner)
+  [ "$(grep -v -c -E "^[^ ]+ 0/0 " <<<"$listing")" = 0 ] || fail "an entry of the source archive is not owned by 0/0"
+  [ "$(awk '{ print $4, $5 }' <<<"$listing" | sort -u | wc -l)" = 1 ] || fail "the source archive's entries have more than one time"
+  [ "$(tar -tzf "$source_archive" | grep -c -v "^$top/")" = 0 ] || fail "an entry of the source archive is not under $top/"
+  # The gzip header: no name (flag 8), and a time of 0.
+  [ "$(od -A n -t x1 -j 3 -N 5 "$source_archive" | tr -d ' ')" = 0000000000 ] ||
+    fail "the source archive's gzip header holds a time or a name"
+  mkdir -p "$tree/archive" "$tree/commit"
+  tar -xzf "$source_archive" -C "$tree/archive"
+  git -C "$here" archive --prefix="$top/" HEAD | tar -x -C "$tree/commit"
+  diff -r "$tree/commit" "$tree/archive" || fail "the source archive is not the last commit's tracked files"
+  echo "  $(tar -tzf "$source_archive" | grep -c -v '/$') files, the last commit's, under $top/, $(awk 'NR == 1 { print $4, $5 }' <<<"$listing") UTC, owned by root"
+  # Built with no git (GIT_DIR names none), as from a packager's unpacked archive.
+  if (cd "$tree/archive/$top" && GIT_DIR=/nonexistent cmake --workflow --preset release >"$tree/build.log" 2>&1); then
+    bash "$e2e/run_fixture.sh" "$e2e/fixtures" decline lf -- "$tree/archive/$top/build/release/virus-installer" ||
+      fail "the program built from the source archive"
+    echo "  its release build, with no git, runs the program"
+  else
+    tail -n 30 "$tree/build.log"
+    fail "the release build from the source archive"
+  fi
+}
+
+# The manifests of the zip for an example address, once with the zip as it is,
+# and once with its program under a version that YAML would read as a number.
+check_manifests() {
+  local zip=$dist/virus-installer-$version-win64.zip example=https://example.org/virus-installer/download/
+  local odd=1.10 case_zip
+  step "winget's and Scoop's manifests of $(basename "$zip"), for $example"
+  [ -f "$zip" ] || { fail "no $(basename "$zip") in $dist"; return; }
+  python3 "$here/../../packaging/manifests.py" "$zip" "$example" "$work/manifests/$version" "$windows_build" >/dev/null &&
+    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$version" "$zip" || fail "the manifests of $(basename "$zip")"
+  step "the manifests of the same program packed as version $odd"
+  mkdir -p "$work/odd/virus-installer-$odd-win64"
+  unzip -q -j "$zip" '*/virus-installer.exe' -d "$work/odd/virus-installer-$odd-win64"
+  case_zip=$work/odd/virus-installer-$odd-win64.zip
+  (cd "$work/odd" && zip -q -r "$case_zip" "virus-installer-$odd-win64")
+  python3 "$here/../../packaging/manifests.py" "$case_zip" "$example" "$work/manifests/$odd" "$windows_build" >/dev/null &&
+    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$odd" "$case_zip" || fail "the manifests of version $odd"
+  if [ -d "$builds/manifests" ]; then
+    step "the manifests release.sh wrote, in $builds/manifests"
+    /usr/bin/python3 "$here/manifests.py" "$builds/manifests" "$zip" || fail "the manifests in $builds/manifests"
+  fi
+}
 
 # Each package is checked beside the others, and its report shown whole.
 pids=() logs=()
+logs+=("$work/check-source.log")
+(check_source; exit "$failed") >"${logs[-1]}" 2>&1 &
+pids+=($!)
+logs+=("$work/check-manifests.log")
+(check_manifests; exit "$failed") >"${logs[-1]}" 2>&1 &
+pids+=($!)
 for row in "${rows[@]}"; do
   read -r processor arch machine system <<<"$row"
   logs+=("$work/check-$arch.log")
