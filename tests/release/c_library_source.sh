@@ -20,7 +20,6 @@ owner() {
   local package
   package=$(dpkg-query -S "$(realpath "$1")" 2>/dev/null | sed 's/: \/.*//')
   [ -n "$package" ] || return 1
-  # A header of several architectures' packages (Multi-Arch: same) is one version.
   package=${package%%,*}
   echo "$package $(dpkg-query -W -f='${source:Package} ${source:Version}' "$package")"
 }
@@ -33,18 +32,22 @@ fi
 read -r package source version < <(owner "$libc") || { echo "no Debian package owns $libc"; exit 1; }
 echo "  $libc is of $package, built from $source $version"
 
-header=$(tr ' \\' '\n\n' <"$depfile" | grep -E '/features\.h$' | head -1)
-if [ -z "$header" ]; then
-  echo "the compiler read no features.h, by $depfile"
+# Every header the compiler read of a C library's package (libc6-dev and its
+# cross forms) is the linked one's, or the program holds code of another source.
+# A header of several architectures' packages (Multi-Arch: same, so of one
+# version) is the linked one's when that is among them.
+mapfile -t headers < <(tr ' \\' '\n\n' <"$depfile" | grep -E '\.h$' | sort -u)
+others=$(dpkg-query -S "${headers[@]}" 2>/dev/null | grep -E '^libc6-dev' | sed 's/: \/.*//' |
+  awk -v package="$package" '{ n = split($0, owners, ", "); for (i = 1; i <= n; i++) if (owners[i] == package) next; print }' |
+  sort -u)
+if [ ${#headers[@]} = 0 ]; then
+  echo "no header in $depfile"
+  failed=1
+elif [ -n "$others" ]; then
+  echo "the compiler read headers of another C library package than $package's: $(tr '\n' ' ' <<<"$others")"
   failed=1
 else
-  read -r header_package header_source header_version < <(owner "$header") || header_package=''
-  if [ "$header_source $header_version" != "$source $version" ]; then
-    echo "the compiler read the C library's headers of ${header_package:-no package} ${header_source-} ${header_version-} ($header), not those of the libc.a linked"
-    failed=1
-  else
-    echo "  its headers too ($header)"
-  fi
+  echo "  and the compiler read that package's headers"
 fi
 
 dsc=${source}_${version#*:}.dsc

@@ -428,7 +428,7 @@ check_source() {
     fail "the source archive's gzip header holds a time or a name"
   mkdir -p "$tree/archive" "$tree/commit"
   tar -xzf "$source_archive" -C "$tree/archive"
-  git -C "$here" archive --prefix="$top/" HEAD | tar -x -C "$tree/commit"
+  git -C "$(git -C "$here" rev-parse --show-toplevel)" archive --prefix="$top/" HEAD | tar -x -C "$tree/commit"
   diff -r "$tree/commit" "$tree/archive" || fail "the source archive is not the last commit's tracked files"
   echo "  $(tar -tzf "$source_archive" | grep -c -v '/$') files, the last commit's, under $top/, $(awk 'NR == 1 { print $4, $5 }' <<<"$listing") UTC, owned by root"
   # Built with no git (GIT_DIR names none), as from a packager's unpacked archive.
@@ -440,6 +440,23 @@ check_source() {
     tail -n 30 "$tree/build.log"
     fail "the release build from the source archive"
   fi
+  # The C library's source package unpacked as its users would: dpkg-source
+  # checks each file against the .dsc and applies Debian's patches (with no
+  # Debian keyring here it cannot check the .dsc's signature; apt checked the
+  # files against the archive's signed index as it fetched them).
+  local dsc unpacked
+  for dsc in "$dist"/*.dsc; do
+    step "the C library's source package $(basename "$dsc")"
+    unpacked=$work/c-library/$(basename "$dsc" .dsc)
+    if dpkg-source -x "$dsc" "$unpacked" >"$work/dpkg-source.log" 2>&1 &&
+      [ "$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version)" = "$(sed -n 's/^Version: //p' "$dsc")" ]; then
+      echo "  dpkg-source -x unpacks it, at the version its .dsc names"
+    else
+      tail -n 20 "$work/dpkg-source.log"
+      fail "dpkg-source -x $(basename "$dsc")"
+    fi
+    rm -rf "$work/c-library"
+  done
 }
 
 # The manifests of the zip for an example address, once with the zip as it is,
