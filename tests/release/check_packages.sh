@@ -448,6 +448,7 @@ check_source() {
   for dsc in "$dist"/*.dsc; do
     step "the C library's source package $(basename "$dsc")"
     unpacked=$work/c-library/$(basename "$dsc" .dsc)
+    mkdir -p "$work/c-library"
     if dpkg-source -x "$dsc" "$unpacked" >"$work/dpkg-source.log" 2>&1 &&
       [ "$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version)" = "$(sed -n 's/^Version: //p' "$dsc")" ]; then
       echo "  dpkg-source -x unpacks it, at the version its .dsc names"
