@@ -476,6 +476,35 @@ check_manifests() {
   (cd "$work/odd" && zip -q -r "$case_zip" "virus-installer-$odd-win64")
   python3 "$here/../../packaging/manifests.py" "$case_zip" "$example" "$work/manifests/$odd" "$windows_build" >/dev/null &&
     /usr/bin/python3 "$here/manifests.py" "$work/manifests/$odd" "$case_zip" || fail "the manifests of version $odd"
+  # And the check fails each rule broken once, in a copy of the first ones: FILE
+  # (the winget file's kind, or scoop) and the sed script that breaks it.
+  step "the manifests' check, on manifests each broken once"
+  local folder=manifests/v/virus-installer/virus-installer/$version id=virus-installer.virus-installer
+  local -A files=([version]=$folder/$id.yaml [installer]=$folder/$id.installer.yaml
+    [locale]=$folder/$id.locale.en-US.yaml [scoop]=virus-installer.json)
+  local broken=(
+    "installer|s/(InstallerSha256: .{63})./\10/|a hash off by one character"
+    "scoop|s/(\"hash\": \"[0-9a-f]{63})./\10/|a hash off by one character"
+    "installer|s/^InstallerType: zip$/&\nSilentMode: 'yes'/|a field the schema does not name"
+    "installer|s#InstallerUrl: https:#InstallerUrl: http:#|an http address"
+    "installer|s/^ReleaseDate: '(.*)'$/ReleaseDate: \\1/|a date a YAML reader takes for one"
+    "locale|s/^PackageLocale: en-US$/PackageLocale: en-GB/|a locale that is not the default one"
+    "installer|s/win64\\\\/win64\\\\bin\\\\/|a nested program not in the zip"
+    "scoop|1s/^/\xef\xbb\xbf/|a byte-order mark"
+  )
+  local entry kind script what copy=$work/manifests/broken
+  for entry in "${broken[@]}"; do
+    IFS='|' read -r kind script what <<<"$entry"
+    rm -rf "$copy" && cp -r "$work/manifests/$version" "$copy"
+    sed -i -E "$script" "$copy/${files[$kind]}"
+    if cmp -s "$copy/${files[$kind]}" "$work/manifests/$version/${files[$kind]}"; then
+      fail "the manifests' check case \"$what\" changed nothing in ${files[$kind]}"
+    elif /usr/bin/python3 "$here/manifests.py" "$copy" "$zip" >"$work/broken.log"; then
+      fail "the manifests' check passes $kind's manifest with $what"
+    else
+      echo "  fails $kind's manifest with $what: $(head -n 1 "$work/broken.log" | sed 's/^ *//')"
+    fi
+  done
   if [ -d "$builds/manifests" ]; then
     step "the manifests release.sh wrote, in $builds/manifests"
     /usr/bin/python3 "$here/manifests.py" "$builds/manifests" "$zip" || fail "the manifests in $builds/manifests"
