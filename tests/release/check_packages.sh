@@ -511,26 +511,24 @@ check_manifests() {
   fi
 }
 
-# Each package is checked beside the others, and its report shown whole.
+# Each package is checked beside the others, and its report shown whole: CHECK
+# ARGS... runs with its report kept in LOG.
 pids=() logs=()
-logs+=("$work/check-source.log")
-(check_source; exit "$failed") >"${logs[-1]}" 2>&1 &
-pids+=($!)
-logs+=("$work/check-manifests.log")
-(check_manifests; exit "$failed") >"${logs[-1]}" 2>&1 &
-pids+=($!)
+beside() {
+  local log=$1
+  shift
+  logs+=("$log")
+  ("$@"; exit "$failed") >"$log" 2>&1 &
+  pids+=($!)
+}
+beside "$work/check-source.log" check_source
+beside "$work/check-manifests.log" check_manifests
 for row in "${rows[@]}"; do
   read -r processor arch machine system <<<"$row"
-  logs+=("$work/check-$arch.log")
-  (check_linux "$processor" "$arch" "$machine" "$system"; exit "$failed") >"${logs[-1]}" 2>&1 &
-  pids+=($!)
+  beside "$work/check-$arch.log" check_linux "$processor" "$arch" "$machine" "$system"
 done
-logs+=("$work/check-windows.log")
-(check_windows; exit "$failed") >"${logs[-1]}" 2>&1 &
-pids+=($!)
-logs+=("$work/check-page.log")
-(check_page; exit "$failed") >"${logs[-1]}" 2>&1 &
-pids+=($!)
+beside "$work/check-windows.log" check_windows
+beside "$work/check-page.log" check_page
 for i in "${!pids[@]}"; do
   wait "${pids[i]}" || failed=1
   cat "${logs[i]}"
