@@ -96,6 +96,11 @@ elseif(VIRUS_INSTALLER_STATIC)
   list(GET fields 1 GLIBC_SOURCE)
   list(GET fields 2 GLIBC_SOURCE_VERSION)
   # The source package's files are named for its version without an epoch.
+  # dpkg rewrites its list of the package's files as it installs any version of it:
+  # an update of the C library then configures again, and what follows is its own.
+  if(EXISTS /var/lib/dpkg/info/${GLIBC_PACKAGE}.list)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/dpkg/info/${GLIBC_PACKAGE}.list)
+  endif()
   string(REGEX REPLACE "^[0-9]+:" "" file_version "${GLIBC_SOURCE_VERSION}")
   set(GLIBC_DSC ${GLIBC_SOURCE}_${file_version}.dsc)
   string(REGEX REPLACE ":.*" "" package_name "${GLIBC_PACKAGE}")

@@ -53,7 +53,8 @@ fi
 dsc=${source}_${version#*:}.dsc
 text=$(tr -d '\r' <"$notices" | tr -s ' \n' '  ')
 for named in "source package $source $version" "$dsc and the files it lists"; do
-  grep -q -F -- "$named" <<<"$text" || { echo "$(basename "$notices") does not name \"$named\""; failed=1; }
+  grep -q -F -- "$named" <<<"$text" ||
+    { echo "$(basename "$notices") does not name \"$named\" (were they made before the C library changed?)"; failed=1; }
 done
 
 if [ ! -f "$dist/$dsc" ]; then
