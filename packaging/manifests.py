@@ -3,9 +3,9 @@
 
 Writes the winget and Scoop manifests of the Windows zip ZIP (named
 NAME-VERSION-win64.zip), to be downloaded from the folder at the https address
-URL, into OUTPUT: winget's three files in winget-pkgs' layout,
-OUTPUT/manifests/<first letter>/<Publisher>/<Name>/<VERSION>/, and Scoop's
-OUTPUT/NAME.json. The package's name, publisher (LICENSE's holder), description
+URL, into OUTPUT, each as its repository lays it out: winget's three files as
+winget-pkgs does, in OUTPUT/manifests/<first letter>/<Publisher>/<Name>/<VERSION>/,
+and Scoop's as a bucket does, OUTPUT/bucket/NAME.json. The package's name, publisher (LICENSE's holder), description
 and release date are those BUILD's CPack was given (by default
 build/windows-package, which packed the zip); the oldest Windows the program
 runs on is the oldest its manifest (src/virus-installer.manifest.in) names.
@@ -164,8 +164,10 @@ def main():
             }
         },
     }
-    (output / f"{name}.json").write_text(json.dumps(scoop, indent=4) + "\n", encoding="utf-8", newline="\n")
-    print(f"winget manifests in {winget_folder}, the Scoop manifest {output / (name + '.json')}")
+    scoop_file = output / "bucket" / f"{name}.json"
+    scoop_file.parent.mkdir(parents=True, exist_ok=True)
+    scoop_file.write_text(json.dumps(scoop, indent=4) + "\n", encoding="utf-8", newline="\n")
+    print(f"winget's manifests in {winget_folder}/, Scoop's {scoop_file}")
 
 
 main()

@@ -9,7 +9,8 @@
 #
 # With VIRUS_INSTALLER_RELEASE_URL set to the https address of the folder the
 # release is downloaded from, packaging/manifests.py also writes the winget and
-# Scoop manifests for the zip there (build/manifests/).
+# Scoop manifests for the zip there, as their repositories lay them out:
+# build/manifests/ as winget-pkgs' folder of that name, build/bucket/ as a bucket's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,10 +85,9 @@ done
 packages=$(cd "$dist" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 (cd "$dist" && xargs -d '\n' sha256sum -- <<<"$packages" >SHA256SUMS)
 
-manifests=build/manifests
-rm -rf "$manifests"
+rm -rf build/manifests build/bucket
 if [ -n "${VIRUS_INSTALLER_RELEASE_URL-}" ]; then
-  python3 packaging/manifests.py "$dist/$name-$version-win64.zip" "$VIRUS_INSTALLER_RELEASE_URL" "$manifests"
+  python3 packaging/manifests.py "$dist/$name-$version-win64.zip" "$VIRUS_INSTALLER_RELEASE_URL" build
 else
   echo "no winget or Scoop manifest written: VIRUS_INSTALLER_RELEASE_URL does not give the address the release is downloaded from"
 fi

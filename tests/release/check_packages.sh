@@ -27,7 +27,7 @@
 #     and its release build runs with no git; each tarball's C library is of the
 #     source package the release carries and its notices name (c_library_source.sh).
 #   - The winget and Scoop manifests made for the zip with an example address, and
-#     those of build/manifests/ when release.sh made them, against their schemas and
+#     those of build/ when release.sh made them, against their schemas and
 #     their repositories' rules (manifests.py).
 # With --install, the .deb of this machine's architecture is also installed with
 # apt-get, its man page read, the program run, and the package removed; and each
@@ -481,7 +481,7 @@ check_manifests() {
   step "the manifests' check, on manifests each broken once"
   local folder=manifests/v/virus-installer/virus-installer/$version id=virus-installer.virus-installer
   local -A files=([version]=$folder/$id.yaml [installer]=$folder/$id.installer.yaml
-    [locale]=$folder/$id.locale.en-US.yaml [scoop]=virus-installer.json)
+    [locale]=$folder/$id.locale.en-US.yaml [scoop]=bucket/virus-installer.json)
   local broken=(
     "installer|s/(InstallerSha256: .{63})./\10/|a hash off by one character"
     "scoop|s/(\"hash\": \"[0-9a-f]{63})./\10/|a hash off by one character"
@@ -506,8 +506,8 @@ check_manifests() {
     fi
   done
   if [ -d "$builds/manifests" ]; then
-    step "the manifests release.sh wrote, in $builds/manifests"
-    /usr/bin/python3 "$here/manifests.py" "$builds/manifests" "$zip" || fail "the manifests in $builds/manifests"
+    step "the manifests release.sh wrote, in $builds/manifests and $builds/bucket"
+    /usr/bin/python3 "$here/manifests.py" "$builds" "$zip" || fail "the manifests in $builds"
   fi
 }
 

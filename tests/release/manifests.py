@@ -7,7 +7,8 @@ checks would: each file against its schema (the copies in schemas/, draft-07,
 with Debian's python3-jsonschema), and the rules those repositories hold beyond
 the schemas:
   - winget's three files, named for the identifier, in
-    manifests/<first letter>/<Publisher>/<Name>/<version>/, each opening with its
+    manifests/<first letter>/<Publisher>/<Name>/<version>/ (Scoop's in bucket/),
+    each opening with its
     schema's line; one identifier, version and manifest version in all three,
     DefaultLocale the locale file's PackageLocale;
   - YAML read as winget reads it, every scalar as text (so a version such as
@@ -242,9 +243,9 @@ def main():
         zip_names = set(zip_file.namelist())
         exe_minimum = exe_minimum_windows(zip_file, zip_names)
     version = check_winget(root, zip_path, zip_sha256, zip_names, exe_minimum)
-    scoops = sorted(root.glob("*.json"))
+    scoops = sorted(root.glob("bucket/*.json"))
     if len(scoops) != 1:
-        problem(f"not one Scoop manifest in {root}: {[p.name for p in scoops]}")
+        problem(f"not one Scoop manifest in {root / 'bucket'}: {[p.name for p in scoops]}")
     else:
         check_scoop(scoops[0], zip_path, zip_sha256, zip_names, version)
     for message in problems:
