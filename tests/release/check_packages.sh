@@ -483,8 +483,8 @@ check_manifests() {
   local -A files=([version]=$folder/$id.yaml [installer]=$folder/$id.installer.yaml
     [locale]=$folder/$id.locale.en-US.yaml [scoop]=bucket/virus-installer.json)
   local broken=(
-    "installer|s/(InstallerSha256: .{63})./\10/|a hash off by one character"
-    "scoop|s/(\"hash\": \"[0-9a-f]{63})./\10/|a hash off by one character"
+    "installer|s/(InstallerSha256: '?[0-9A-F]{63})[^0]/\10/;t;s/(InstallerSha256: '?[0-9A-F]{63})0/\11/|a hash off by one character"
+    "scoop|s/(\"hash\": \"[0-9a-f]{63})[^0]/\10/;t;s/(\"hash\": \"[0-9a-f]{63})0/\11/|a hash off by one character"
     "installer|s/^InstallerType: zip$/&\nSilentMode: 'yes'/|a field the schema does not name"
     "installer|s#InstallerUrl: https:#InstallerUrl: http:#|an http address"
     "installer|s/^ReleaseDate: '(.*)'$/ReleaseDate: \\1/|a date a YAML reader takes for one"
