@@ -538,6 +538,12 @@ done
 # through its pauses and its reader needs one of its own, so as many run at once
 # as there are pairs of processors, and at least one.
 pairs=$(($(nproc) / 2))
+# Passes when the job PID, once it ends, wrote 0 in STATUS: bash may have
+# forgotten a status by then, when wait -n below took the job in.
+finished() {
+  wait "$1" 2>/dev/null
+  [ "$(cat "$2" 2>/dev/null)" = 0 ]
+}
 [ "$pairs" -ge 1 ] || pairs=1
 pace_archs=()
 for row in "${rows[@]}"; do
@@ -549,7 +555,8 @@ for row in "${rows[@]}"; do
     [ "$kind" = tarball ] || program=$work/linux-$arch/deb/usr/bin/virus-installer
     [ -x "$program" ] || continue
     while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-    bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch-$kind.log" 2>&1 &
+    (bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program"; echo $? >"$work/pace-$arch-$kind.status") \
+      >"$work/pace-$arch-$kind.log" 2>&1 &
     pace_archs+=("$!:$arch-$kind")
   done
 done
@@ -566,14 +573,15 @@ if [ -f "$page" ]; then
   for case_engine_origin in "${page_cases[@]}"; do
     read -r case engine origin <<<"$case_engine_origin"
     while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-    node "$web/page.mjs" "$case" "$engine" "$origin" "$page" >"$work/page-$case-$engine-$origin.log" 2>&1 &
+    (node "$web/page.mjs" "$case" "$engine" "$origin" "$page"; echo $? >"$work/page-$case-$engine-$origin.status") \
+      >"$work/page-$case-$engine-$origin.log" 2>&1 &
     page_runs+=("$!:$case $engine $origin")
   done
 fi
 for entry in "${pace_archs[@]}"; do
   arch=${entry#*:}
   step "the pace of the packed ${arch%-*} program of the ${arch#*-}"
-  if wait "${entry%%:*}"; then
+  if finished "${entry%%:*}" "$work/pace-$arch.status"; then
     echo "  on time  pace: 2 viruses, accepted"
   else
     cat "$work/pace-$arch.log"
@@ -583,7 +591,7 @@ done
 [ ${#page_runs[@]} -eq 0 ] || step "the page in Chromium"
 for entry in "${page_runs[@]}"; do
   read -r case engine origin <<<"${entry#*:}"
-  if wait "${entry%%:*}"; then
+  if finished "${entry%%:*}" "$work/page-$case-$engine-$origin.status"; then
     echo "  passed  $case in $engine from $origin"
   else
     cat "$work/page-$case-$engine-$origin.log"
