@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Usage: manifests.py ZIP URL OUTPUT [BUILD]
+       manifests.py --check-url URL
 
 Writes the winget and Scoop manifests of the Windows zip ZIP (named
 NAME-VERSION-win64.zip), to be downloaded from the folder at the https address
@@ -14,6 +15,9 @@ The identifier is NAME.NAME: the project is its own publisher, and its authors
 go by its name. Scoop's checkver reads the newest version from the SHA256SUMS in
 the same folder, and autoupdate the newest zip's hash from it, so the folder is
 the one every release's packages go up to.
+
+With --check-url, it only checks that URL is such an address, as release.sh does
+before it builds anything.
 """
 import hashlib
 import json
@@ -74,7 +78,17 @@ def yaml_document(kind, fields):
     return "\n".join(lines) + "\n"
 
 
+def release_folder(url):
+    """The folder at URL, ending in a slash, if URL is an https address of one."""
+    if not re.fullmatch(r"https://[^/?#\s]+(/[^?#\s]*)?", url):
+        fail(f"{url!r} is not the https address of a folder (https://HOST/PATH/, with no space, query or fragment)")
+    return url if url.endswith("/") else url + "/"
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--check-url":
+        release_folder(sys.argv[2])
+        return
     if len(sys.argv) not in (4, 5):
         fail(__doc__)
     zip_path, url, output = pathlib.Path(sys.argv[1]), sys.argv[2], pathlib.Path(sys.argv[3])
@@ -88,9 +102,7 @@ def main():
     if not match:
         fail(f"{zip_path.name} is not named {name}-VERSION-win64.zip")
     version = match[1]
-    if not re.fullmatch(r"https://[^/?#\s]+(/[^?#\s]*)?", url):
-        fail(f"the release's address must be an https address of a folder, not {url!r}")
-    folder = url if url.endswith("/") else url + "/"
+    folder = release_folder(url)
     zip_url = folder + zip_path.name
     # CPack puts the zip's files in a folder named for the zip.
     top = zip_path.name[: -len(".zip")]

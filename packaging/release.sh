@@ -11,8 +11,16 @@
 # release is downloaded from, packaging/manifests.py also writes the winget and
 # Scoop manifests for the zip there, as their repositories lay them out:
 # build/manifests/ as winget-pkgs' folder of that name, build/bucket/ as a bucket's.
+# An address that is not such stops it before it builds anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# An address the manifests cannot use stops the release here, not once it is built.
+if [ -n "${VIRUS_INSTALLER_RELEASE_URL-}" ] &&
+  ! problem=$(python3 packaging/manifests.py --check-url "$VIRUS_INSTALLER_RELEASE_URL" 2>&1); then
+  echo "VIRUS_INSTALLER_RELEASE_URL: ${problem#manifests.py: }; nothing was built"
+  exit 1
+fi
 
 # The source archive is the last commit's: the packages must be made from it too.
 if ! git diff --quiet HEAD --; then
