@@ -9,7 +9,8 @@ winget-pkgs does, in OUTPUT/manifests/<first letter>/<Publisher>/<Name>/<VERSION
 and Scoop's as a bucket does, OUTPUT/bucket/NAME.json. The package's name, publisher (LICENSE's holder), description
 and release date are those BUILD's CPack was given (by default
 build/windows-package, which packed the zip); the oldest Windows the program
-runs on is the oldest its manifest (src/virus-installer.manifest.in) names.
+runs on is the oldest its manifest (src/virus-installer.manifest.in) names, at the
+version packaging/windows-versions gives it.
 
 The identifier is NAME.NAME: the project is its own publisher, and its authors
 go by its name. Scoop's checkver reads the newest version from the SHA256SUMS in
@@ -27,19 +28,17 @@ import sys
 
 WINGET_SCHEMA_VERSION = "1.12.0"
 WINGET_LOCALE = "en-US"
-# Windows' versions for the supportedOS identifiers of an executable's manifest.
-WINDOWS_VERSIONS = {
-    "e2011457-1546-43c5-a5fe-008deee3d3f0": "6.0.6000.0",  # Vista
-    "35138b9a-5d96-4fbd-8e2d-a2440225f93a": "6.1.7600.0",  # 7
-    "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38": "6.2.9200.0",  # 8
-    "1f676c76-80e1-4239-95bb-83d0f6d0da78": "6.3.9600.0",  # 8.1
-    "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a": "10.0.0.0",  # 10 and 11
-}
 source = pathlib.Path(__file__).resolve().parent.parent
 
 
 def fail(message):
     sys.exit(f"manifests.py: {message}")
+
+
+def windows_versions():
+    """packaging/windows-versions: each supportedOS identifier's Windows version."""
+    rows = (line.split() for line in (source / "packaging/windows-versions").read_text().splitlines())
+    return {row[0]: row[2] for row in rows if row and not row[0].startswith("#")}
 
 
 def cpack_values(config):
@@ -110,7 +109,13 @@ def main():
     sha256 = hashlib.sha256(zip_path.read_bytes()).hexdigest()
     license_id = (source / "LICENSE").read_text().splitlines()[0].removesuffix(" License")
     supported = re.findall(r'supportedOS Id="\{([0-9a-f-]+)\}"', (source / "src/virus-installer.manifest.in").read_text())
-    minimum_os = min((WINDOWS_VERSIONS[id] for id in supported), key=lambda v: tuple(map(int, v.split("."))))
+    versions = windows_versions()
+    if not supported:
+        fail("src/virus-installer.manifest.in names no supportedOS")
+    unknown = [id for id in supported if id not in versions]
+    if unknown:
+        fail(f"src/virus-installer.manifest.in names supportedOS {', '.join(unknown)}, which packaging/windows-versions does not list")
+    minimum_os = min((versions[id] for id in supported), key=lambda v: tuple(map(int, v.split("."))))
 
     identifier = f"{name}.{name}"
     id_publisher, id_name = identifier.split(".")

@@ -38,6 +38,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
 emulators=$here/../emulators
 architectures=$here/../../packaging/architectures
+windows_versions=$here/../../packaging/windows-versions
 export LC_ALL=C
 
 install=0
@@ -298,15 +299,10 @@ check_linux() {
   fi
 }
 
-# Windows' names for the supportedOS identifiers of a manifest.
-windows_name() {
-  case $1 in
-    e2011457-1546-43c5-a5fe-008deee3d3f0) echo Vista ;;
-    35138b9a-5d96-4fbd-8e2d-a2440225f93a) echo 7 ;;
-    4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38) echo 8 ;;
-    1f676c76-80e1-4239-95bb-83d0f6d0da78) echo 8.1 ;;
-    8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a) echo 10 11 ;;
-  esac
+# The names the README gives the Windows of a supportedOS identifier, from
+# packaging/windows-versions; none (and a status of 1) for an identifier it lacks.
+windows_names() {
+  awk -v id="$1" '!/^#/ && $1 == id { gsub(",", " ", $2); print $2; found = 1 } END { exit !found }' "$windows_versions"
 }
 
 check_windows() {
@@ -341,8 +337,10 @@ check_windows() {
   local line ids names='' name
   line=$(readme_line "$readme" "$zip_name")
   ids=$(wrestool -x --raw --type=24 --name=1 "$exe" | grep -o -E 'supportedOS Id="\{[0-9a-f-]+\}"' | grep -o -E '[0-9a-f-]{36}')
+  [ -n "$ids" ] || fail "the manifest names no supportedOS"
   for id in $ids; do
-    for name in $(windows_name "$id"); do
+    windows_names "$id" >/dev/null || fail "the manifest names supportedOS $id, which packaging/windows-versions does not list"
+    for name in $(windows_names "$id"); do
       names+=" $name"
       grep -q -E -- "[ ,]$name[ ,)]" <<<"$line" || fail "the manifest names Windows $name; the README does not: $line"
     done

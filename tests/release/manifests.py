@@ -38,13 +38,11 @@ import yaml
 here = pathlib.Path(__file__).resolve().parent
 WINGET_SCHEMA_VERSION = "1.12.0"
 SCHEMA_LINE = "# yaml-language-server: $schema=https://aka.ms/winget-manifest.{}.{}.schema.json"
-# The oldest Windows for each supportedOS identifier an executable's manifest names.
+# Each supportedOS identifier's Windows version, as the packaging reads it.
 WINDOWS_VERSIONS = {
-    "e2011457-1546-43c5-a5fe-008deee3d3f0": (6, 0),
-    "35138b9a-5d96-4fbd-8e2d-a2440225f93a": (6, 1),
-    "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38": (6, 2),
-    "1f676c76-80e1-4239-95bb-83d0f6d0da78": (6, 3),
-    "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a": (10, 0),
+    row[0]: row[2]
+    for row in map(str.split, (here / "../../packaging/windows-versions").read_text().splitlines())
+    if row and not row[0].startswith("#")
 }
 problems = []
 
@@ -167,7 +165,7 @@ def check_winget(root, zip_path, zip_sha256, zip_names, exe_minimum):
         if nested.get("RelativeFilePath", "").replace("\\", "/") not in zip_names:
             problem(f"winget: {nested.get('RelativeFilePath')} is not in {zip_path.name}")
     minimum = installer.get("MinimumOSVersion", "")
-    if tuple(map(int, minimum.split(".")[:2] or [0])) != exe_minimum:
+    if exe_minimum is not None and minimum != exe_minimum:
         problem(f"winget: MinimumOSVersion {minimum} is not the oldest Windows the program's manifest names, {exe_minimum}")
     return version
 
@@ -231,7 +229,14 @@ def exe_minimum_windows(zip_file, names):
             ["wrestool", "-x", "--raw", "--type=24", "--name=1", copy.name], capture_output=True, check=True
         ).stdout.decode()
     ids = re.findall(r'supportedOS Id="\{([0-9a-f-]+)\}"', manifest)
-    return min(WINDOWS_VERSIONS[i] for i in ids) if ids else None
+    unknown = [i for i in ids if i not in WINDOWS_VERSIONS]
+    if not ids:
+        problem("the program's manifest names no supportedOS")
+        return None
+    if unknown:
+        problem(f"the program's manifest names supportedOS {', '.join(unknown)}, which packaging/windows-versions does not list")
+        return None
+    return min((WINDOWS_VERSIONS[i] for i in ids), key=lambda v: tuple(map(int, v.split("."))))
 
 
 def main():
