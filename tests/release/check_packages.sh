@@ -462,18 +462,18 @@ check_source() {
 # and once with its program under a version that YAML would read as a number.
 check_manifests() {
   local zip=$dist/virus-installer-$version-win64.zip example=https://example.org/virus-installer/download/
-  local odd=1.10 case_zip
+  local odd=1.10 case_zip intact=1
   step "winget's and Scoop's manifests of $(basename "$zip"), for $example"
   [ -f "$zip" ] || { fail "no $(basename "$zip") in $dist"; return; }
   python3 "$here/../../packaging/manifests.py" "$zip" "$example" "$work/manifests/$version" "$windows_build" >/dev/null &&
-    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$version" "$zip" || fail "the manifests of $(basename "$zip")"
+    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$version" "$zip" || { fail "the manifests of $(basename "$zip")"; intact=0; }
   step "the manifests of the same program packed as version $odd"
   mkdir -p "$work/odd/virus-installer-$odd-win64"
   unzip -q -j "$zip" '*/virus-installer.exe' -d "$work/odd/virus-installer-$odd-win64"
   case_zip=$work/odd/virus-installer-$odd-win64.zip
   (cd "$work/odd" && zip -q -r "$case_zip" "virus-installer-$odd-win64")
   python3 "$here/../../packaging/manifests.py" "$case_zip" "$example" "$work/manifests/$odd" "$windows_build" >/dev/null &&
-    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$odd" "$case_zip" || fail "the manifests of version $odd"
+    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$odd" "$case_zip" || { fail "the manifests of version $odd"; intact=0; }
   # And the check fails each rule broken once, in a copy of the first ones: FILE
   # (the winget file's kind, or scoop) and the sed script that breaks it.
   step "the manifests' check, on manifests each broken once"
@@ -491,6 +491,8 @@ check_manifests() {
     "scoop|1s/^/\xef\xbb\xbf/|a byte-order mark"
   )
   local entry kind script what copy=$work/manifests/broken
+  # Where the manifests as made fail already, every broken copy fails for that.
+  [ "$intact" = 1 ] || { echo "  not tried: the manifests as made fail already"; broken=(); }
   for entry in "${broken[@]}"; do
     IFS='|' read -r kind script what <<<"$entry"
     rm -rf "$copy" && cp -r "$work/manifests/$version" "$copy"
