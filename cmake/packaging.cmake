@@ -35,6 +35,9 @@ set(CPACK_VIRUS_INSTALLER_PROGRAM virus-installer${CMAKE_EXECUTABLE_SUFFIX})
 set(CPACK_VIRUS_INSTALLER_STRIP ${CMAKE_STRIP})
 set(CPACK_VIRUS_INSTALLER_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_VIRUS_INSTALLER_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+# Read by packaging/manifests.py, for the package managers' manifests of the zip.
+set(CPACK_VIRUS_INSTALLER_SHORT_DESCRIPTION ${PROJECT_DESCRIPTION})
+set(CPACK_VIRUS_INSTALLER_RELEASE_DATE ${RELEASE_DATE})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/pack_prepare.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/pack_repack.cmake)
 
@@ -76,18 +79,36 @@ elseif(VIRUS_INSTALLER_STATIC)
   string(FIND "${windows}" "\n${rule}A. " texts)
   string(SUBSTRING "${windows}" ${texts} -1 gcc_texts)
 
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libc.a
+  # The libc.a the link takes (the toolchain file may point the linker at another
+  # than the compiler's default), and the Debian package it is of (dpkg names an
+  # arm64 one on an amd64 machine with its architecture: libc6-dev:arm64).
+  separate_arguments(link_flags UNIX_COMMAND "${CMAKE_EXE_LINKER_FLAGS}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} -print-file-name=libc.a
     OUTPUT_VARIABLE libc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   file(REAL_PATH ${libc} libc)
   execute_process(COMMAND dpkg-query -S ${libc}
     OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX REPLACE ":.*" "" GLIBC_PACKAGE "${owner}")
-  execute_process(COMMAND dpkg-query -W -f=\${Version}\t\${source:Package} ${GLIBC_PACKAGE}
+  string(REGEX REPLACE ": /.*" "" GLIBC_PACKAGE "${owner}")
+  execute_process(COMMAND dpkg-query -W -f=\${Version}\t\${source:Package}\t\${source:Version} ${GLIBC_PACKAGE}
     OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE "\t" ";" fields "${fields}")
   list(GET fields 0 GLIBC_VERSION)
   list(GET fields 1 GLIBC_SOURCE)
-  file(READ /usr/share/doc/${GLIBC_PACKAGE}/copyright GLIBC_COPYRIGHT)
+  list(GET fields 2 GLIBC_SOURCE_VERSION)
+  # The source package's files are named for its version without an epoch.
+  # dpkg rewrites its list of the package's files as it installs any version of it:
+  # an update of the C library then configures again, and what follows is its own.
+  if(EXISTS /var/lib/dpkg/info/${GLIBC_PACKAGE}.list)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/dpkg/info/${GLIBC_PACKAGE}.list)
+  endif()
+  string(REGEX REPLACE "^[0-9]+:" "" file_version "${GLIBC_SOURCE_VERSION}")
+  set(GLIBC_DSC ${GLIBC_SOURCE}_${file_version}.dsc)
+  string(REGEX REPLACE ":.*" "" package_name "${GLIBC_PACKAGE}")
+  file(READ /usr/share/doc/${package_name}/copyright GLIBC_COPYRIGHT)
+  # packaging/release.sh reads which source package to put in the release beside
+  # the tarball from here: "SOURCE VERSION".
+  file(WRITE ${PROJECT_BINARY_DIR}/c-library-source "${GLIBC_SOURCE} ${GLIBC_SOURCE_VERSION}\n")
+  set(SOURCE_ARCHIVE ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
 
   configure_file(${linux_notices} THIRD-PARTY-NOTICES.entries @ONLY)
   file(READ ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.entries entries)

@@ -22,6 +22,13 @@
 #   - The page: at most 512 KiB, a policy that lets it ask nothing of any origin, its
 #     notices against what it bundles, and every browser case, from file:// and
 #     over HTTP, in Chromium (the web suite runs them in each engine).
+#   - The sources: the program's source archive holds the last commit's tracked
+#     files and nothing else, under one folder, as reproducibly as the packages,
+#     and its release build runs with no git; each tarball's C library is of the
+#     source package the release carries and its notices name (c_library_source.sh).
+#   - The winget and Scoop manifests made for the zip with an example address, and
+#     those of build/ when release.sh made them, against their schemas and
+#     their repositories' rules (manifests.py).
 # With --install, the .deb of this machine's architecture is also installed with
 # apt-get, its man page read, the program run, and the package removed; and each
 # .rpm installed into a fresh rpm database under a root of its own, checked, run
@@ -31,6 +38,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e=$here/../e2e
 emulators=$here/../emulators
 architectures=$here/../../packaging/architectures
+windows_versions=$here/../../packaging/windows-versions
 export LC_ALL=C
 
 install=0
@@ -242,6 +250,9 @@ check_linux() {
   bash "$here/libc_members.sh" "$map" || fail "what the tarball's program takes of the C library"
   bash "$here/notices.sh" "$map" "$tree/prefix/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" ||
     fail "the tarball's third-party notices"
+  bash "$here/c_library_source.sh" "$map" "$(tarball_build "$arch")/src/CMakeFiles/virus-installer.dir/main.cpp.o.d" \
+    "$tree/prefix/share/doc/virus-installer/THIRD-PARTY-NOTICES.txt" "$dist" ||
+    fail "the source of the tarball's C library in the release"
 
   step "$(basename "$tgz") unpacked under a prefix, as the README says"
   local doc=$tree/prefix/share/doc/virus-installer
@@ -288,15 +299,10 @@ check_linux() {
   fi
 }
 
-# Windows' names for the supportedOS identifiers of a manifest.
-windows_name() {
-  case $1 in
-    e2011457-1546-43c5-a5fe-008deee3d3f0) echo Vista ;;
-    35138b9a-5d96-4fbd-8e2d-a2440225f93a) echo 7 ;;
-    4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38) echo 8 ;;
-    1f676c76-80e1-4239-95bb-83d0f6d0da78) echo 8.1 ;;
-    8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a) echo 10 11 ;;
-  esac
+# The names the README gives the Windows of a supportedOS identifier, from
+# packaging/windows-versions; none (and a status of 1) for an identifier it lacks.
+windows_names() {
+  awk -v id="$1" '!/^#/ && $1 == id { gsub(",", " ", $2); print $2; found = 1 } END { exit !found }' "$windows_versions"
 }
 
 check_windows() {
@@ -331,8 +337,10 @@ check_windows() {
   local line ids names='' name
   line=$(readme_line "$readme" "$zip_name")
   ids=$(wrestool -x --raw --type=24 --name=1 "$exe" | grep -o -E 'supportedOS Id="\{[0-9a-f-]+\}"' | grep -o -E '[0-9a-f-]{36}')
+  [ -n "$ids" ] || fail "the manifest names no supportedOS"
   for id in $ids; do
-    for name in $(windows_name "$id"); do
+    windows_names "$id" >/dev/null || fail "the manifest names supportedOS $id, which packaging/windows-versions does not list"
+    for name in $(windows_names "$id"); do
       names+=" $name"
       grep -q -E -- "[ ,]$name[ ,)]" <<<"$line" || fail "the manifest names Windows $name; the README does not: $line"
     done
@@ -386,28 +394,141 @@ done
 version=$(dpkg-deb -f "$(ls "$dist"/*.deb | head -1)" Version)
 mapfile -t rows < <(grep -v '^#' "$architectures")
 expected=$((${#rows[@]} * 3 + 2))
-[ "$(find "$dist" -type f ! -name SHA256SUMS | wc -l)" = "$expected" ] ||
-  fail "expected $expected packages in $dist: a .deb, an .rpm and a tarball per architecture, the zip and the page"
-echo "  $expected packages of version $version"
+# Beside the packages: the program's source, and the C library's source package
+# (its .dsc and the files that lists).
+source_archive=$dist/virus-installer-$version.tar.gz
+sources=$(basename "$source_archive")
+for dsc in "$dist"/*.dsc; do
+  [ -f "$dsc" ] || { fail "no C library's source package (.dsc) in $dist"; continue; }
+  sources+=$'\n'$(bash "$here/../../packaging/dsc_files.sh" "$dsc") || fail "$(basename "$dsc")'s files in $dist"
+done
+[ "$(find "$dist" -type f ! -name SHA256SUMS -printf '%f\n' | grep -c -v -x -F "$sources")" = "$expected" ] ||
+  fail "expected $expected packages in $dist beside the sources: a .deb, an .rpm and a tarball per architecture, the zip and the page"
+echo "  $expected packages of version $version, and the sources:" $sources
 # The zip's README.txt is for Windows users; the README that states what every
 # package needs is the one the Linux packages carry.
 readme=$work/README.md
-tar -xzf "$(ls "$dist"/*.tar.gz | head -1)" -O --wildcards '*/share/doc/virus-installer/README.md' >"$readme"
+tar -xzf "$(ls "$dist"/*-Linux*.tar.gz | head -1)" -O --wildcards '*/share/doc/virus-installer/README.md' >"$readme"
 
-# Each package is checked beside the others, and its report shown whole.
+# The program's source as a packager takes it: the last commit's tracked files
+# under one folder, nothing else, one time and owner for all, a gzip header
+# with no time or name; its release build, with no git, runs the program.
+check_source() {
+  local top=virus-installer-$version tree=$work/source listing
+  step "the program's source $(basename "$source_archive")"
+  [ -f "$source_archive" ] || { fail "no $(basename "$source_archive") in $dist"; return; }
+  listing=$(TZ=UTC0 tar -tvzf "$source_archive" --numeric-owner)
+  [ "$(grep -v -c -E "^[^ ]+ 0/0 " <<<"$listing")" = 0 ] || fail "an entry of the source archive is not owned by 0/0"
+  [ "$(awk '{ print $4, $5 }' <<<"$listing" | sort -u | wc -l)" = 1 ] || fail "the source archive's entries have more than one time"
+  [ "$(tar -tzf "$source_archive" | grep -c -v "^$top/")" = 0 ] || fail "an entry of the source archive is not under $top/"
+  # The gzip header: no name (flag 8), and a time of 0.
+  [ "$(od -A n -t x1 -j 3 -N 5 "$source_archive" | tr -d ' ')" = 0000000000 ] ||
+    fail "the source archive's gzip header holds a time or a name"
+  mkdir -p "$tree/archive" "$tree/commit"
+  tar -xzf "$source_archive" -C "$tree/archive"
+  git -C "$(git -C "$here" rev-parse --show-toplevel)" archive --prefix="$top/" HEAD | tar -x -C "$tree/commit"
+  diff -r "$tree/commit" "$tree/archive" || fail "the source archive is not the last commit's tracked files"
+  echo "  $(tar -tzf "$source_archive" | grep -c -v '/$') files, the last commit's, under $top/, $(awk 'NR == 1 { print $4, $5 }' <<<"$listing") UTC, owned by root"
+  # Built with no git (GIT_DIR names none), as from a packager's unpacked archive.
+  if (cd "$tree/archive/$top" && GIT_DIR=/nonexistent cmake --workflow --preset release >"$tree/build.log" 2>&1); then
+    bash "$e2e/run_fixture.sh" "$e2e/fixtures" decline lf -- "$tree/archive/$top/build/release/virus-installer" ||
+      fail "the program built from the source archive"
+    echo "  its release build, with no git, runs the program"
+  else
+    tail -n 30 "$tree/build.log"
+    fail "the release build from the source archive"
+  fi
+  # The C library's source package unpacked as its users would: dpkg-source
+  # checks each file against the .dsc and applies Debian's patches (with no
+  # Debian keyring here it cannot check the .dsc's signature; apt checked the
+  # files against the archive's signed index as it fetched them).
+  local dsc unpacked
+  for dsc in "$dist"/*.dsc; do
+    step "the C library's source package $(basename "$dsc")"
+    unpacked=$work/c-library/$(basename "$dsc" .dsc)
+    mkdir -p "$work/c-library"
+    if dpkg-source -x "$dsc" "$unpacked" >"$work/dpkg-source.log" 2>&1 &&
+      [ "$(dpkg-parsechangelog -l "$unpacked/debian/changelog" -S Version)" = "$(sed -n 's/^Version: //p' "$dsc")" ]; then
+      echo "  dpkg-source -x unpacks it, at the version its .dsc names"
+    else
+      tail -n 20 "$work/dpkg-source.log"
+      fail "dpkg-source -x $(basename "$dsc")"
+    fi
+    rm -rf "$work/c-library"
+  done
+}
+
+# The manifests of the zip for an example address, once with the zip as it is,
+# and once with its program under a version that YAML would read as a number.
+check_manifests() {
+  local zip=$dist/virus-installer-$version-win64.zip example=https://example.org/virus-installer/download/
+  local odd=1.10 case_zip intact=1
+  step "winget's and Scoop's manifests of $(basename "$zip"), for $example"
+  [ -f "$zip" ] || { fail "no $(basename "$zip") in $dist"; return; }
+  python3 "$here/../../packaging/manifests.py" "$zip" "$example" "$work/manifests/$version" "$windows_build" >/dev/null &&
+    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$version" "$zip" || { fail "the manifests of $(basename "$zip")"; intact=0; }
+  step "the manifests of the same program packed as version $odd"
+  mkdir -p "$work/odd/virus-installer-$odd-win64"
+  unzip -q -j "$zip" '*/virus-installer.exe' -d "$work/odd/virus-installer-$odd-win64"
+  case_zip=$work/odd/virus-installer-$odd-win64.zip
+  (cd "$work/odd" && zip -q -r "$case_zip" "virus-installer-$odd-win64")
+  python3 "$here/../../packaging/manifests.py" "$case_zip" "$example" "$work/manifests/$odd" "$windows_build" >/dev/null &&
+    /usr/bin/python3 "$here/manifests.py" "$work/manifests/$odd" "$case_zip" || { fail "the manifests of version $odd"; intact=0; }
+  # And the check fails each rule broken once, in a copy of the first ones: FILE
+  # (the winget file's kind, or scoop) and the sed script that breaks it.
+  step "the manifests' check, on manifests each broken once"
+  local folder=manifests/v/virus-installer/virus-installer/$version id=virus-installer.virus-installer
+  local -A files=([version]=$folder/$id.yaml [installer]=$folder/$id.installer.yaml
+    [locale]=$folder/$id.locale.en-US.yaml [scoop]=bucket/virus-installer.json)
+  local broken=(
+    "installer|s/(InstallerSha256: '?[0-9A-F]{63})[^0]/\10/;t;s/(InstallerSha256: '?[0-9A-F]{63})0/\11/|a hash off by one character"
+    "scoop|s/(\"hash\": \"[0-9a-f]{63})[^0]/\10/;t;s/(\"hash\": \"[0-9a-f]{63})0/\11/|a hash off by one character"
+    "installer|s/^InstallerType: zip$/&\nSilentMode: 'yes'/|a field the schema does not name"
+    "installer|s#InstallerUrl: https:#InstallerUrl: http:#|an http address"
+    "installer|s/^ReleaseDate: '(.*)'$/ReleaseDate: \\1/|a date a YAML reader takes for one"
+    "locale|s/^PackageLocale: en-US$/PackageLocale: en-GB/|a locale that is not the default one"
+    "installer|s/win64\\\\/win64\\\\bin\\\\/|a nested program not in the zip"
+    "scoop|1s/^/\xef\xbb\xbf/|a byte-order mark"
+  )
+  local entry kind script what copy=$work/manifests/broken
+  # Where the manifests as made fail already, every broken copy fails for that.
+  [ "$intact" = 1 ] || { echo "  not tried: the manifests as made fail already"; broken=(); }
+  for entry in "${broken[@]}"; do
+    IFS='|' read -r kind script what <<<"$entry"
+    rm -rf "$copy" && cp -r "$work/manifests/$version" "$copy"
+    sed -i -E "$script" "$copy/${files[$kind]}"
+    if cmp -s "$copy/${files[$kind]}" "$work/manifests/$version/${files[$kind]}"; then
+      fail "the manifests' check case \"$what\" changed nothing in ${files[$kind]}"
+    elif /usr/bin/python3 "$here/manifests.py" "$copy" "$zip" >"$work/broken.log"; then
+      fail "the manifests' check passes $kind's manifest with $what"
+    else
+      echo "  fails $kind's manifest with $what: $(head -n 1 "$work/broken.log" | sed 's/^ *//')"
+    fi
+  done
+  if [ -d "$builds/manifests" ]; then
+    step "the manifests release.sh wrote, in $builds/manifests and $builds/bucket"
+    /usr/bin/python3 "$here/manifests.py" "$builds" "$zip" || fail "the manifests in $builds"
+  fi
+}
+
+# Each package is checked beside the others, and its report shown whole: CHECK
+# ARGS... runs with its report kept in LOG.
 pids=() logs=()
+beside() {
+  local log=$1
+  shift
+  logs+=("$log")
+  ("$@"; exit "$failed") >"$log" 2>&1 &
+  pids+=($!)
+}
+beside "$work/check-source.log" check_source
+beside "$work/check-manifests.log" check_manifests
 for row in "${rows[@]}"; do
   read -r processor arch machine system <<<"$row"
-  logs+=("$work/check-$arch.log")
-  (check_linux "$processor" "$arch" "$machine" "$system"; exit "$failed") >"${logs[-1]}" 2>&1 &
-  pids+=($!)
+  beside "$work/check-$arch.log" check_linux "$processor" "$arch" "$machine" "$system"
 done
-logs+=("$work/check-windows.log")
-(check_windows; exit "$failed") >"${logs[-1]}" 2>&1 &
-pids+=($!)
-logs+=("$work/check-page.log")
-(check_page; exit "$failed") >"${logs[-1]}" 2>&1 &
-pids+=($!)
+beside "$work/check-windows.log" check_windows
+beside "$work/check-page.log" check_page
 for i in "${!pids[@]}"; do
   wait "${pids[i]}" || failed=1
   cat "${logs[i]}"
@@ -417,6 +538,12 @@ done
 # through its pauses and its reader needs one of its own, so as many run at once
 # as there are pairs of processors, and at least one.
 pairs=$(($(nproc) / 2))
+# Passes when the job PID, once it ends, wrote 0 in STATUS: bash may have
+# forgotten a status by then, when wait -n below took the job in.
+finished() {
+  wait "$1" 2>/dev/null
+  [ "$(cat "$2" 2>/dev/null)" = 0 ]
+}
 [ "$pairs" -ge 1 ] || pairs=1
 pace_archs=()
 for row in "${rows[@]}"; do
@@ -428,7 +555,8 @@ for row in "${rows[@]}"; do
     [ "$kind" = tarball ] || program=$work/linux-$arch/deb/usr/bin/virus-installer
     [ -x "$program" ] || continue
     while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-    bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program" >"$work/pace-$arch-$kind.log" 2>&1 &
+    (bash "$e2e/pace.sh" 1 "2 yes" -- "${runner[@]}" "$program"; echo $? >"$work/pace-$arch-$kind.status") \
+      >"$work/pace-$arch-$kind.log" 2>&1 &
     pace_archs+=("$!:$arch-$kind")
   done
 done
@@ -445,14 +573,15 @@ if [ -f "$page" ]; then
   for case_engine_origin in "${page_cases[@]}"; do
     read -r case engine origin <<<"$case_engine_origin"
     while [ "$(jobs -rp | wc -l)" -ge "$pairs" ]; do wait -n; done
-    node "$web/page.mjs" "$case" "$engine" "$origin" "$page" >"$work/page-$case-$engine-$origin.log" 2>&1 &
+    (node "$web/page.mjs" "$case" "$engine" "$origin" "$page"; echo $? >"$work/page-$case-$engine-$origin.status") \
+      >"$work/page-$case-$engine-$origin.log" 2>&1 &
     page_runs+=("$!:$case $engine $origin")
   done
 fi
 for entry in "${pace_archs[@]}"; do
   arch=${entry#*:}
   step "the pace of the packed ${arch%-*} program of the ${arch#*-}"
-  if wait "${entry%%:*}"; then
+  if finished "${entry%%:*}" "$work/pace-$arch.status"; then
     echo "  on time  pace: 2 viruses, accepted"
   else
     cat "$work/pace-$arch.log"
@@ -462,7 +591,7 @@ done
 [ ${#page_runs[@]} -eq 0 ] || step "the page in Chromium"
 for entry in "${page_runs[@]}"; do
   read -r case engine origin <<<"${entry#*:}"
-  if wait "${entry%%:*}"; then
+  if finished "${entry%%:*}" "$work/page-$case-$engine-$origin.status"; then
     echo "  passed  $case in $engine from $origin"
   else
     cat "$work/page-$case-$engine-$origin.log"

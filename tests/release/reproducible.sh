@@ -7,7 +7,8 @@
 # number of CPUs, the time (faketime), the file order (disorderfs), the domain and
 # host names (run as root, reprotest changes them in a namespace of its own), HOME,
 # the locale, PATH, the time zone and the umask. Passes when both give the same
-# bytes in build/dist/; on a difference it prints diffoscope's report of it.
+# bytes in build/dist/ (the packages, the source archive and the C library's
+# source package); on a difference it prints diffoscope's report of it.
 set -u
 export LC_ALL=C
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -21,6 +22,12 @@ if [ ! -d "$repo/node_modules" ]; then
   exit 1
 fi
 cp -a "$repo/node_modules" "$work/source/"
+# The C library's source as release.sh fetched it there, if it has: its builds
+# then take it from there and fetch nothing.
+if [ -d "$repo/build/c-library-source" ]; then
+  mkdir -p "$work/source/build"
+  cp -a "$repo/build/c-library-source" "$work/source/build/"
+fi
 
 build='bash packaging/release.sh'
 artifacts='build/dist/*'
