@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: check_packages.sh [--install] DIST WINDOWS_BUILD WEB_BUILD
+# Usage: check_packages.sh [--install] [--tested-page PAGE] DIST WINDOWS_BUILD WEB_BUILD
 # Checks a release as its users get it: DIST is the folder packaging/release.sh
 # fills, WINDOWS_BUILD the windows-package build folder (its link map, and a Wine
 # prefix of its own for the zipped executable), WEB_BUILD the web-package one (the
@@ -21,7 +21,9 @@
 #     against the manifest, and the executable through every fixture under Wine.
 #   - The page: at most 512 KiB, a policy that lets it ask nothing of any origin, its
 #     notices against what it bundles, and every browser case, from file:// and
-#     over HTTP, in Chromium (the web suite runs them in each engine).
+#     over HTTP, in Chromium (the web suite runs them in each engine); with
+#     --tested-page, not where the page is the same bytes as PAGE, one the web
+#     suite has just passed (.ci/run gives build/web's).
 #   - The sources: the program's source archive holds the last commit's tracked
 #     files and nothing else, under one folder, as reproducibly as the packages,
 #     and its release build runs with no git; each tarball's C library is of the
@@ -41,11 +43,14 @@ architectures=$here/../../packaging/architectures
 windows_versions=$here/../../packaging/windows-versions
 export LC_ALL=C
 
-install=0
-if [ "${1-}" = --install ]; then
-  install=1
-  shift
-fi
+install=0 tested_page=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --install) install=1; shift ;;
+    --tested-page) tested_page=$(realpath "$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
 dist=$(realpath "$1") windows_build=$(realpath "$2") web_build=$(realpath "$3")
 # The other package builds are its neighbours (build/PRESET, as release.sh makes them).
 builds=$(dirname "$windows_build")
@@ -567,7 +572,10 @@ done
 # stale file) shows in any engine, at a third of the time.
 page=$dist/virus-installer-$version.html
 page_runs=()
-if [ -f "$page" ]; then
+page_tested=0
+if [ -f "$page" ] && [ -n "$tested_page" ] && cmp -s "$page" "$tested_page"; then
+  page_tested=1
+elif [ -f "$page" ]; then
   mapfile -t page_cases < <(node "$web/page.mjs" --list | grep ' chromium ')
   [ ${#page_cases[@]} -gt 0 ] || fail "page.mjs --list names no case in Chromium"
   for case_engine_origin in "${page_cases[@]}"; do
@@ -588,6 +596,10 @@ for entry in "${pace_archs[@]}"; do
     fail "the pace of the $arch program"
   fi
 done
+if [ "$page_tested" = 1 ]; then
+  step "the page in Chromium"
+  echo "  not run again: the same bytes as $tested_page, whose cases the web suite ran in every engine"
+fi
 [ ${#page_runs[@]} -eq 0 ] || step "the page in Chromium"
 for entry in "${page_runs[@]}"; do
   read -r case engine origin <<<"${entry#*:}"

@@ -38,7 +38,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { child, folder, poll, removeFolder, startXvfb } from './desktop.mjs';
+import { child, folder, mountsIn, poll, removeFolder, startXvfb } from './desktop.mjs';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
 export const origins = ['file', 'http'];
@@ -363,7 +363,7 @@ async function openFirefox(ui, url, { viewport, phone, xKeys, desktop }) {
   const puppeteer = (await import('puppeteer-core')).default;
   const own = xKeys && !desktop ? await startXvfb() : null;
   const x = desktop ?? own;
-  const env = x ? { ...(desktop?.env ?? process.env), DISPLAY: x.display } : process.env;
+  const env = desktop ? { ...desktop.env, DISPLAY: x.display } : own ? { ...process.env, ...own.env } : process.env;
   let browser;
   try {
     browser = await puppeteer.launch({
@@ -446,8 +446,12 @@ async function openWebKit(ui, url, { viewport, phone, desktop }) {
   const { Builder, By, Key, Origin } = await import('selenium-webdriver');
   const home = folder('webkit-');
   const stops = [() => removeFolder(home)];
+  // Nothing may be mounted in its home while it runs (a document portal: see
+  // desktop.mjs's ownSession), as then the home cannot be removed.
   const stop = async () => {
+    const mounted = mountsIn(home);
     for (const s of stops.reverse()) await s();
+    if (mounted.length) throw new Error(`mounted in WebKit's home as it ran: ${mounted.join(', ')}`);
   };
   try {
     const x = desktop ?? (await startXvfb());
@@ -455,8 +459,7 @@ async function openWebKit(ui, url, { viewport, phone, desktop }) {
     ui.display = x.display;
     const port = await freePort();
     const env = {
-      ...(desktop?.env ?? process.env),
-      DISPLAY: x.display,
+      ...(desktop ? { ...desktop.env, DISPLAY: x.display } : { ...process.env, ...x.env }),
       HOME: home,
       XDG_CACHE_HOME: join(home, 'cache'),
       XDG_CONFIG_HOME: join(home, 'config'),

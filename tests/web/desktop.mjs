@@ -1,10 +1,11 @@
 // What a headful browser runs in, started by the test and stopped as it exits,
-// however it does: startXvfb(), an X server of its own; startDesktop(), that X
-// server with a home and, where asked, a D-Bus session and the accessibility bus on
-// it, as a screen reader needs (the env a browser or Orca is started with); and
-// child(), folder(), removeFolder(), poll() for what is started beside them.
+// however it does: startXvfb(), an X server of its own (and the env its clients
+// add); startDesktop(), that X server with a home and, where asked, a D-Bus session
+// and the accessibility bus on it, as a screen reader needs (the env a browser or
+// Orca is started with); and child(), folder(), removeFolder(), poll() for what is
+// started beside them.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -14,7 +15,13 @@ const children = new Set();
 const folders = new Set();
 process.on('exit', () => {
   children.forEach((child) => child.kill());
-  folders.forEach(removeFolder);
+  for (const made of folders) {
+    try {
+      removeFolder(made);
+    } catch (error) {
+      console.log(`${made} is left behind: ${error.message}`);
+    }
+  }
 });
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
@@ -23,6 +30,22 @@ export function folder(prefix) {
   folders.add(made);
   return made;
 }
+// What is mounted in the folder MADE (the mount points, from /proc/mounts, where
+// the kernel writes a space in a path as \040).
+export function mountsIn(made) {
+  let mounts = '';
+  try {
+    mounts = readFileSync('/proc/mounts', 'utf8');
+  } catch {
+    return []; // not Linux
+  }
+  return mounts
+    .split('\n')
+    .map((line) => line.split(' '))
+    .filter(([, point]) => point?.replace(/\\040/g, ' ').startsWith(`${made}/`))
+    .map(([source, point, type]) => `${point} (${type}, ${source})`);
+}
+
 // The browser's processes may write their caches a moment after their driver is gone:
 // a folder made while the tree is taken away (EISDIR, where a file was listed) goes
 // on the next try.
@@ -71,9 +94,25 @@ export async function poll(done, seconds, what) {
   }
 }
 
+// The session of a client of the test's own X server: a runtime folder of its own
+// in WORK, and a D-Bus session address there that nothing answers. Given no
+// address, GLib would start a session bus through the X server (dbus-launch
+// --autolaunch, where dbus-x11 is installed) with the client's environment, and
+// that bus the desktop's portals: the document portal mounts a FUSE file system in
+// the runtime folder, or with none set in the cache folder, which is the browser's
+// temporary home or the user's own, and which stays mounted after the browser is
+// gone, so that the folder cannot be removed (EBUSY, EISDIR).
+function ownSession(work) {
+  const runtime = join(work, 'run');
+  mkdirSync(runtime, { mode: 0o700 });
+  return { XDG_RUNTIME_DIR: runtime, DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(runtime, 'no-bus')}` };
+}
+
 // An X server of its own, on the first free display, which it names on a pipe. It
 // ends with its last client too, should this script be killed before it stops it,
 // unless told it LIVES ON (for clients that come and go before the one that stays).
+// env is what its clients add to their environment: DISPLAY, and a session of
+// their own (ownSession).
 export async function startXvfb({ livesOn = false } = {}) {
   const ends = livesOn ? [] : ['-terminate'];
   const xvfb = child('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', ...ends], {
@@ -88,7 +127,14 @@ export async function startXvfb({ livesOn = false } = {}) {
     xvfb.on('exit', (code) => fail(new Error(`Xvfb exited (${code}): ${xvfb.output}`)));
     xvfb.on('error', fail);
   });
-  return { display, stop: xvfb.stop };
+  const work = folder('x-');
+  const stop = async () => {
+    const mounted = mountsIn(work);
+    await xvfb.stop();
+    removeFolder(work);
+    if (mounted.length) throw new Error(`mounted in the runtime folder of an X server's clients: ${mounted.join(', ')}`);
+  };
+  return { display, env: { DISPLAY: display, ...ownSession(work) }, stop };
 }
 
 // A D-Bus session's configuration: it starts no services, so what the browsers
@@ -116,7 +162,8 @@ function a11yAddress(env) {
 
 // A desktop of the test's own: an X server that lives on as clients come and go, a
 // home with nothing of the user's, and with ACCESSIBILITY a D-Bus session and the
-// accessibility bus on it, as a screen reader's desktop has, its address a11yBus.
+// accessibility bus on it, as a screen reader's desktop has, its address a11yBus
+// (without, no session bus at all: see ownSession).
 // env is what to start its clients with; stop() ends it all.
 export async function startDesktop({ accessibility = false } = {}) {
   const work = folder('desktop-');
@@ -129,10 +176,9 @@ export async function startDesktop({ accessibility = false } = {}) {
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_RUNTIME_DIR: join(work, 'run'),
+    ...ownSession(work),
   };
   for (const made of [env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME]) mkdirSync(made, { recursive: true });
-  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   const stops = [() => removeFolder(work)];
   const stop = async () => {
     for (const s of stops.reverse()) await s();

@@ -17,8 +17,8 @@
 // both hold, scrolled off or not, and where the next line would start. A difference
 // prints the session's seed and keys and both screens side by side. --print prints
 // the sessions without running them.
-// With no program at NATIVE (`cmake --workflow --preset debug` builds one) it exits
-// with 77, which CTest counts as skipped, or with 1 where CI is set.
+// With no program at NATIVE (the web preset builds one, in build/web/native/) it
+// fails, saying so.
 import { execFileSync } from 'node:child_process';
 import { accessSync, constants, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -30,7 +30,6 @@ import { makeSession, showKeys, unreached } from './sessions.mjs';
 
 const COLUMNS = 80;
 const ROWS = 24;
-const SKIPPED = 77;
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -69,9 +68,9 @@ if (!engines.includes(engine) || !pagePath || !nativePath) {
 try {
   accessSync(nativePath, constants.X_OK);
 } catch {
-  console.log(`no native program at ${resolve(nativePath)} to compare the page with: build it with ` +
-    '`cmake --workflow --preset debug`, or configure the web preset with -DVIRUS_INSTALLER_NATIVE_PROGRAM=PATH');
-  process.exit(['', '0', 'false'].includes(process.env.CI ?? '') ? SKIPPED : 1);
+  console.log(`no native program at ${resolve(nativePath)} to compare the page with: the web preset's build ` +
+    'makes one (`cmake --build --preset web`), or configure it with -DVIRUS_INSTALLER_NATIVE_PROGRAM=PATH');
+  process.exit(1);
 }
 
 function showSteps(steps, at = -1) {
