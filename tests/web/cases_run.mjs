@@ -48,9 +48,15 @@ function holdInflate() {
   };
 }
 
+// The cases whose time goes on the program's pauses run from file:// alone: once the
+// page has loaded, its origin has no part in the run, and the other cases load it
+// from both.
+const fromFile = ['file'];
+
 export const runCases = {
   // A whole run: every line, each before its pause, and the closing pause.
   install: {
+    origins: fromFile,
     async run(ui, screenshot) {
       await ui.waitFor(onScreen.has(ask));
       // Answered as a person reads the question first: typed within a moment of it,
@@ -79,6 +85,7 @@ export const runCases = {
   // so: by the page's clock, the line that says so comes before the pause would
   // have ended (how soon is the benchmark's to show).
   'ctrl-c': {
+    origins: fromFile,
     async run(ui) {
       await ui.waitFor(onScreen.has(ask));
       await ui.typeLine('10');
@@ -97,6 +104,7 @@ export const runCases = {
   },
   // Enter typed ahead before the end does not start a run; Enter after it clears the console and does.
   again: {
+    origins: fromFile,
     async run(ui) {
       await ui.waitFor(onScreen.has(ask));
       await ui.typeLine('1');

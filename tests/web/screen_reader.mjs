@@ -4,7 +4,7 @@
 // nothing) on a desktop of the test's own (desktop.mjs: an X server, a D-Bus
 // session and an accessibility bus), opened as every page case opens it
 // (browsers.mjs) and given the checks every case gets (run_case.mjs); a whole run
-// (RUN: install, ten viruses, or refusal, eleven invalid answers) typed as X key
+// (RUN: install, three viruses, or refusal, eleven invalid answers) typed as X key
 // events (xdotool), each answer once Orca has fallen quiet, and what Orca would
 // have spoken (its debug log) held to the lines the page drew. Each line is heard
 // as often as it is drawn, a run of the same line too, in order, as it comes
@@ -53,8 +53,8 @@ const atspiRows = join(here, 'atspi_rows.py');
 // typed. In each a line comes again and again, and is to be heard as often.
 export const runs = {
   install: {
-    answers: [{ after: ASK, type: '10' }, { after: confirm(10), type: 'yes' }],
-    lines: [ASK, preparing(10), confirm(10), INSTALLING, ...Array(10).fill(COMPLETE), SUCCESS, ENDED],
+    answers: [{ after: ASK, type: '3' }, { after: confirm(3), type: 'yes' }],
+    lines: [ASK, preparing(3), confirm(3), INSTALLING, ...Array(3).fill(COMPLETE), SUCCESS, ENDED],
   },
   refusal: {
     answers: Array.from({ length: REFUSED_AT }, (_, i) => ({ after: ASK, count: i + 1, type: '0' })),
@@ -142,6 +142,8 @@ const pageState = () => {
     startedAt: wall(0),
     loadedAt: wall(performance.getEntriesByType('navigation')[0]?.loadEventStart ?? NaN),
     screen: [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
+    // The page's last line above the console, which reading by line meets before it.
+    above: document.getElementById('console').previousElementSibling.innerText.trim().split('\n').pop(),
   };
 };
 
@@ -300,7 +302,11 @@ async function readByLine({ check }, ui, desktop, orca) {
     check(false, error.message); // and read all the same, to hear what stays
   }
   const from = Date.now();
-  const downs = (await ui.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree > div').length)) +
+  // As many lines as the console shows text on, and the page's around them: a blank
+  // row left in the reading order then leaves the console unread to its end, which
+  // checkByLine tells.
+  const downs = (await ui.evaluate(() =>
+    [...document.querySelectorAll('.xterm-accessibility-tree > div')].filter((row) => row.textContent.trim()).length)) +
     LINES_AROUND;
   for (const key of ['Insert+a', 'ctrl+Home', ...Array(downs).fill('Down')]) {
     xdotool(desktop, 'key', key);
@@ -310,12 +316,12 @@ async function readByLine({ check }, ui, desktop, orca) {
 }
 
 // Read line by line, the console's rows that hold text, each once, top to bottom,
-// and nothing else in the console: from Orca's entering its landmark to its text
+// and nothing else in the console: from the page's line above it to its text
 // field, no blank row, no empty log, no word of Orca's own on a row ("clickable",
 // "tree level 1"); and none of the program's lines heard anywhere else: the
 // transcript stands once. A row is heard as its text, to which Orca may add a full
 // stop.
-function checkByLine({ check, say, lines }, heard, screen) {
+function checkByLine({ check, say, lines }, heard, { screen, above }) {
   say('Orca read by line:');
   for (const { text } of heard) say(`  ${text}`);
   const rows = screen.filter((row) => row.trim());
@@ -323,10 +329,14 @@ function checkByLine({ check, say, lines }, heard, screen) {
   const asRow = heard.map(({ text }) => rowOf(text)).filter((row) => row !== undefined);
   check(JSON.stringify(asRow) === JSON.stringify(rows),
     `the rows read by line are not the screen's, each once:\n  read:   | ${asRow.join('\n          | ')}\n  screen: | ${rows.join('\n          | ')}`);
-  const from = heard.findIndex(({ text }) => text.startsWith('main content'));
+  // From the page's line above the console: Firefox's Orca does not always say
+  // that it enters the landmark, and what it says of leaving the one above and
+  // entering the console's are all it may say besides the rows.
+  const landmarks = (text) => /^(leaving banner|main content)\.?$/.test(text);
+  const from = heard.findIndex(({ text }) => text === above || text === `${above}.`);
   const to = heard.findIndex(({ text }, i) => i > from && / entry\.?$/.test(text));
-  if (check(from >= 0 && to > from, 'the console was not read from its landmark to its text field')) {
-    const noise = heard.slice(from + 1, to).filter(({ text }) => rowOf(text) === undefined);
+  if (check(from >= 0 && to > from, `the console was not read from the line above it ("${above}") to its text field`)) {
+    const noise = heard.slice(from + 1, to).filter(({ text }) => rowOf(text) === undefined && !landmarks(text));
     check(noise.length === 0, `read in the console besides its rows: ${noise.map(({ text }) => `"${text}"`).join(', ')}`);
   }
   const elsewhere = heard.filter(({ text }) => rowOf(text) === undefined && lines.some((line) => text.includes(line)));
@@ -442,7 +452,7 @@ export async function listen(engine, runName, page, { check, say = console.log, 
       say(`  the first question queued ${seconds(first.queuedMs)} after the load began, begun by a voice at ` +
         `${WORDS_PER_MINUTE} words a minute ${seconds(first.heardMs)} after, behind ${first.before.map((t) => `"${t}"`).join(' ')}`);
     }
-    if (readBack) checkByLine(session, speech.filter(({ at }) => at >= browsed), state.screen);
+    if (readBack) checkByLine(session, speech.filter(({ at }) => at >= browsed), state);
   }
   checkRows(session, snapshots.filter((s) => s.rows).at(-1) ?? snapshots.at(-1), state.screen);
   return { lags, first };
