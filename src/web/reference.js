@@ -1,6 +1,6 @@
 // The benchmark's yardstick: the page's terminal, opened as the page opens it,
 // writing at once what the program writes before its first read. How soon this
-// page shows that line is what xterm.js alone needs.
+// page shows that line is what the page's terminal needs, without the program.
 import { openTerminal } from './terminal.mjs';
 
 /* global FIRST_OUTPUT */
