@@ -17,7 +17,7 @@
 import { readFileSync, writeFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { programElement, shownFirst } from './embed.mjs';
+import { programElements, shownFirst } from './embed.mjs';
 import { packagesOf } from './packages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -32,11 +32,11 @@ try {
   process.exit(1);
 }
 
-async function bundle(entry, define = {}, format = 'iife') {
+async function bundle(entry, define = {}) {
   const result = await esbuild.build({
     entryPoints: [join(here, entry)],
     bundle: true,
-    format,
+    format: 'iife',
     minify: true,
     legalComments: 'none', // the notices are in the page, whole
     target: 'es2022',
@@ -59,7 +59,7 @@ function licenceOf({ folder, name }) {
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 const worker = await bundle('worker.js');
-const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) }, 'esm');
+const page = await bundle('page.js', { WORKER_SOURCE: JSON.stringify(worker.code) });
 const xtermStyles = readFileSync(join(root, 'node_modules/@xterm/xterm/css/xterm.css'), 'utf8');
 const styles = xtermStyles + readFileSync(join(here, 'page.css'), 'utf8');
 
@@ -78,11 +78,12 @@ const noticeHtml = notices
 // Split and joined rather than replaced, so no $ in the code means anything.
 const fill = (text, marker, value) => text.split(marker).join(value);
 const script = (code) => code.replace(/<\/script/gi, '<\\/script');
-function html(program, pageCode) {
+function html({ shown, program }, pageCode) {
   let text = readFileSync(join(here, 'page.html'), 'utf8');
   text = fill(text, '@PROJECT_VERSION@', version);
   text = fill(text, '/*STYLES*/', styles);
   text = fill(text, '<!--NOTICES-->', noticeHtml);
+  text = fill(text, '<!--FIRST-OUTPUT-->', shown);
   text = fill(text, '<!--PROGRAM-->', program);
   return fill(text, '/*SCRIPT*/', script(pageCode));
 }
@@ -94,11 +95,11 @@ try {
   console.error(`${modulePath}: ${e.message}`);
   process.exit(1);
 }
-writeFileSync(out, html(programElement(moduleBytes, shown), page.code));
+writeFileSync(out, html(programElements(moduleBytes, shown), page.code));
 writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
 const firstOutput = { FIRST_OUTPUT: JSON.stringify(new TextDecoder().decode(shown).replace(/\n/g, '\r\n')) };
 const reference = await bundle('reference.js', firstOutput);
-writeFileSync(referenceOut, html('', reference.code));
+writeFileSync(referenceOut, html({ shown: '', program: '' }, reference.code));
 const alone = await bundle('xterm-alone.js', firstOutput);
 writeFileSync(
   aloneOut,

@@ -1,16 +1,22 @@
 // How the module goes into the page: compressed with zlib's deflate (the page
 // inflates it with DecompressionStream('deflate')), then in base64, as the text of
-// the page's <script id="program">, with what the module writes before its first
-// read, which the page shows at once, in base64 in its data-first-output. The
-// build and the tests that put a module of their own into a copy of the page
-// (tests/web/with_module.mjs) both make that element here.
+// the page's <script id="program">, at the end of the page, which the page reads
+// only once it has shown its first question; and what the module writes before
+// its first read, which the page shows at once, in base64 as the text of its
+// <script id="first-output">, just before the page's script. The build and the
+// tests that put a module of their own into a copy of the page
+// (tests/web/with_module.mjs) both make those elements here.
 import { deflateSync } from 'node:zlib';
 import { firstOutput, WAITING } from './program.mjs';
 
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
-export const programElement = (bytes, shown) =>
-  `<script type="application/octet-stream" id="program" data-first-output="${base64(shown)}">` +
-  `${deflateSync(bytes, { level: 9 }).toString('base64')}</script>`;
+const element = (id, text) => `<script type="application/octet-stream" id="${id}">${text}</script>`;
+export const programElements = (bytes, shown) => ({
+  shown: element('first-output', base64(shown)),
+  program: element('program', deflateSync(bytes, { level: 9 }).toString('base64')),
+});
+// Each element as it stands in a page, for a test to find and replace.
+export const elementPattern = (id) => new RegExp(`<script type="application/octet-stream" id="${id}">[^<]*</script>`);
 
 // What the module of BYTES writes before its first read, for the page to show
 // before its Worker has run the program, which then checks that it writes the same

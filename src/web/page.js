@@ -10,14 +10,19 @@ import { takeInput } from './input.js';
 import { forbidden } from './program.mjs';
 
 /* global WORKER_SOURCE */
-// The program's module, as the page holds it: deflated, in base64 (see embed.mjs),
-// with the bytes it writes before its first read, which the page shows at once.
-const programElement = document.getElementById('program');
+// What the program writes before its first read, which the page shows at once; and
+// its module, deflated, in base64 (see embed.mjs). This script runs as the parser
+// reaches it, before the rest of the page (its notices, the module) is read, so
+// the module is read once the whole page is.
 function fromBase64(text) {
   if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
   return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 }
-const FIRST_OUTPUT = fromBase64(programElement.dataset.firstOutput);
+const FIRST_OUTPUT = fromBase64(document.getElementById('first-output').textContent.trim());
+const parsed = new Promise((done) => {
+  if (document.readyState === 'loading') addEventListener('DOMContentLoaded', done, { once: true });
+  else done();
+});
 
 // The module compiled, once for every run, when the first run needs it: after its
 // question is drawn, so that none of this holds the question up. It is inflated
@@ -26,7 +31,8 @@ const FIRST_OUTPUT = fromBase64(programElement.dataset.firstOutput);
 // thread is free.
 let compiled = null;
 async function inflate() {
-  const deflated = fromBase64(programElement.textContent.trim());
+  await parsed;
+  const deflated = fromBase64(document.getElementById('program').textContent.trim());
   const source = new ReadableStream({
     start(controller) {
       controller.enqueue(deflated);

@@ -1,7 +1,8 @@
 // Usage: node slow_host.mjs PAGE.html [ENGINE]
-// A host that sends the page slowly: the part up to the end of the program's module
-// at once, the rest two seconds later. The page must show the program's first
-// question once the rest has come, once, and run on. In ENGINE (chromium, the
+// A host that sends the page slowly: the part up to its footer (the console and the
+// page's script) at once, and the rest (the notices and the program's module) two
+// seconds later. The page must show the program's first question before the rest
+// has come, once, and run on once it has. In ENGINE (chromium, the
 // default; see browsers.mjs), over HTTP, with the checks every page case gets
 // (run_case.mjs).
 import { engines, onScreen } from './browsers.mjs';
@@ -16,12 +17,17 @@ if (!pagePath || !engines.includes(engine)) {
 
 const slowHost = {
   respond(html, response) {
-    const cut = html.indexOf('</script>', html.indexOf('id="program"')) + '</script>'.length;
+    const cut = html.indexOf('<footer>');
     response.write(html.slice(0, cut));
     setTimeout(() => response.end(html.slice(cut)), 2000);
   },
   async run(ui) {
-    await ui.waitFor(onScreen.has(ASK));
+    const drawn = await ui.waitFor(onScreen.drawn('the first question drawn', (lines) => lines.some((l) => l.line === ASK)));
+    const question = drawn.find((l) => l.line === ASK);
+    const parsed = await ui.evaluate(() => performance.getEntriesByType('navigation')[0].domContentLoadedEventStart);
+    if (!(question.at < parsed)) {
+      throw new Error(`the first question was drawn at ${question.at} ms, not before the rest of the page came (${parsed} ms)`);
+    }
     await ui.typeLine('1');
     await ui.waitFor(onScreen.is([ASK, '1', preparing(1), confirm(1)]));
   },

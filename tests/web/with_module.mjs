@@ -1,6 +1,6 @@
 // A copy of the page with a module of a test's own in place of the program, put in
 // as the build puts the program in (src/web/embed.mjs).
-import { programElement } from '../../src/web/embed.mjs';
+import { elementPattern, programElements } from '../../src/web/embed.mjs';
 import { firstOutput } from '../../src/web/program.mjs';
 
 // What MODULE writes before its first read, or nothing where it never runs here.
@@ -15,7 +15,10 @@ function shownOf(bytes) {
 // The page with the module of BYTES in place of the one it holds, showing SHOWN
 // (bytes) first: by default what that module writes first.
 export function withModule(html, bytes, shown = shownOf(bytes)) {
-  const program = /<script type="application\/octet-stream" id="program"[^>]*>[^<]*<\/script>/;
-  if (!program.test(html)) throw new Error('no <script id="program"> in the page');
-  return html.replace(program, () => programElement(bytes, shown));
+  const elements = programElements(bytes, shown);
+  for (const [part, id] of [['shown', 'first-output'], ['program', 'program']]) {
+    if (!elementPattern(id).test(html)) throw new Error(`no <script id="${id}"> in the page`);
+    html = html.replace(elementPattern(id), () => elements[part]);
+  }
+  return html;
 }
