@@ -2,10 +2,7 @@
 // the page writes, once, as one entry of the page's own live region (in page.html:
 // one made by a script was at times not heard in Firefox). It is a plain polite
 // region, not a log: Orca read an empty log as "log" when reading the page, and a
-// region with no role and nothing in it is no line at all. xterm.js's own live region
-// gives its whole text as new with each line it adds, until a key empties it, so
-// it is hidden from them: left in, its growing text kept Firefox sending events
-// that the screen reader had to work through.
+// region with no role and nothing in it is no line at all.
 //
 // An entry goes again once the screen reader has long had it, so that reading the
 // page line by line meets the console's rows alone, not the transcript twice. Orca
@@ -13,8 +10,7 @@
 // lag behind under load: well within this.
 const KEPT_MS = 5000;
 
-export function announcer(term) {
-  term.element.querySelector('.live-region')?.setAttribute('aria-hidden', 'true');
+export function announcer() {
   const log = document.getElementById('announced');
   // Lines that come together make one entry: of several added at once, a screen
   // reader may read only the last. Nothing is added before the page's load, which

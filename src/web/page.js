@@ -4,7 +4,7 @@
 // file runs in a Worker for each run (worker.js), feeds line by line and stops.
 import { Flags, openpty } from 'xterm-pty';
 import { announcer } from './announce.js';
-import { openTerminal } from './terminal.mjs';
+import { afterDrawn, openTerminal, readable } from './terminal.mjs';
 import { ENDED, FAILED, notCompiled, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
 import { forbidden } from './program.mjs';
@@ -60,9 +60,7 @@ function compile() {
 
 // A Worker for each run, made once the run's first question is drawn: a browser may
 // start a Worker with the page's thread, and on a machine of few processors the
-// question would wait for it. Where the terminal draws nothing (a page out of sight,
-// a console out of view), it is made a moment later.
-const MOST_WAIT_MS = 200;
+// question would wait for it.
 let workerUrl = null;
 function newWorker() {
   workerUrl ??= URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -71,10 +69,14 @@ function newWorker() {
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
+// The page's footer (its version and notices) waits until the console has drawn its
+// first line: laid out with it, it held the line up. The parser has not reached
+// it yet; a page whose script does not run shows it at once.
+document.documentElement.classList.add('opening');
 const { master, slave } = openpty();
 const consoleElement = document.getElementById('console');
 const term = openTerminal(consoleElement);
-const announce = announcer(term);
+const announce = announcer();
 takeInput(term, master, slave);
 
 // 80 columns, or as many as fit a narrow screen, where lines wrap as in a narrow terminal.
@@ -171,25 +173,7 @@ function run() {
   slave.write(RESET);
   setModes(true);
   show(FIRST_OUTPUT);
-  afterDrawn(() => current === thisRun && start(thisRun));
-}
-
-// Calls back once the terminal has drawn what it has been given (the first render
-// after xterm.js has parsed it all), or after a moment.
-function afterDrawn(callback) {
-  let done = false;
-  let drawn = null;
-  const settle = () => {
-    if (done) return;
-    done = true;
-    drawn?.dispose();
-    clearTimeout(timer);
-    setTimeout(callback);
-  };
-  const timer = setTimeout(settle, MOST_WAIT_MS);
-  term.write('', () => {
-    if (!done) drawn = term.onRender(settle);
-  });
+  afterDrawn(term, () => current === thisRun && start(thisRun));
 }
 
 // The run's Worker, given the module and the lines typed so far. An error the Worker
@@ -270,6 +254,10 @@ slave.onSignal((signal) => {
 });
 
 run();
+afterDrawn(term, () => {
+  readable(consoleElement, term);
+  document.documentElement.classList.remove('opening');
+});
 // A page of its own takes the keys at once. In a frame it leaves the host's focus
 // and scroll alone until the console is clicked or tapped, which xterm.js answers.
 if (window.top === window) term.focus();

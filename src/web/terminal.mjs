@@ -62,16 +62,46 @@ function readAsLines(element, term) {
   element.insertBefore(lines, term.element);
 }
 
-// Screen-reader mode is turned on once the terminal is open: turned on as it is
-// made, xterm.js 5.5 gives the rows it keeps for screen readers no height, so
-// that reading by line reads the whole console as one line. The console is named
-// once, by the text field that takes its keys, as a screen reader says as the
-// page opens.
+// The console is named once, by the text field that takes its keys, as a screen
+// reader says as the page opens.
 export function openTerminal(element) {
   const term = new Terminal({ cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
   term.open(element);
-  term.options.screenReaderMode = true;
-  readAsLines(element, term);
   term.textarea.setAttribute('aria-label', 'Console');
   return term;
+}
+
+// Screen-reader mode, turned on once the terminal has drawn its first line (see
+// afterDrawn): turning it on takes some milliseconds the line need not wait for,
+// and a screen reader has the line from the page's own live region (announce.js).
+// Turned on as the terminal is made, xterm.js 5.5 gives the rows it keeps for
+// screen readers no height, so that reading by line reads the whole console as
+// one line. xterm.js's own live region gives its whole text as new with each line
+// it adds, until a key empties it, so it is hidden from screen readers: left in,
+// its growing text kept Firefox sending events that the screen reader had to work
+// through.
+export function readable(element, term) {
+  term.options.screenReaderMode = true;
+  term.element.querySelector('.live-region').setAttribute('aria-hidden', 'true');
+  readAsLines(element, term);
+}
+
+// Calls back once the terminal has drawn what it has been given (the first render
+// after xterm.js has parsed it all), or after a moment, where it draws nothing (a
+// page out of sight, a console out of view).
+const MOST_WAIT_MS = 200;
+export function afterDrawn(term, callback) {
+  let done = false;
+  let drawn = null;
+  const settle = () => {
+    if (done) return;
+    done = true;
+    drawn?.dispose();
+    clearTimeout(timer);
+    setTimeout(callback);
+  };
+  const timer = setTimeout(settle, MOST_WAIT_MS);
+  term.write('', () => {
+    if (!done) drawn = term.onRender(settle);
+  });
 }
