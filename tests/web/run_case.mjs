@@ -50,6 +50,8 @@ export async function checkAfterCase(ui, expected) {
   const console_ = ui.frame ?? ui;
   ui.check((await console_.evaluate(() => document.querySelectorAll('.xterm-accessibility-tree').length)) === 1,
     'the console has no screen-reader tree');
+  ui.check(await console_.evaluate(() => document.querySelector('#notices').getClientRects().length > 0),
+    'the page shows no licence and notices');
   const off = await console_.evaluate(charactersOffTheirCells);
   ui.check(off.length === 0, `characters drawn off their cells:\n  ${off.join('\n  ')}`);
   const unexpected = (seen) => seen.filter((problem) => !expected?.test(problem));
