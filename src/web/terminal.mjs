@@ -39,14 +39,12 @@ function asLine(row) {
 // are given screen readers as a part of an element beside xterm.js's (aria-owns,
 // which keeps them where they are on the screen), so that no click is theirs.
 // The elements that take the mouse are no objects of their own for screen
-// readers either: reading past the last row, Orca met the screen's, empty but
-// for the text field, as "clickable". The scrolling viewport holds nothing but
+// readers either (see openTerminal). The scrolling viewport holds nothing but
 // the height to scroll, which the rows give in words: once there are lines to
 // scroll back to, Chromium makes it focusable, and Orca read it after the rows as
 // "clickable", or as "blank" where it was no part of xterm.js's element, so it is
 // hidden from screen readers, which read the rows.
 function readAsLines(element, term) {
-  for (const clicked of [term.element, term.element.querySelector('.xterm-screen')]) clicked.setAttribute('role', 'none');
   term.element.querySelector('.xterm-viewport').setAttribute('aria-hidden', 'true');
   const tree = element.querySelector('.xterm-accessibility-tree');
   tree.removeAttribute('role');
@@ -63,10 +61,16 @@ function readAsLines(element, term) {
 }
 
 // The console is named once, by the text field that takes its keys, as a screen
-// reader says as the page opens.
+// reader says as the page opens. The elements that take the mouse are no objects
+// of their own for screen readers: reading past the last row, Orca met the
+// screen's, empty but for the text field, as "clickable". They hold the text
+// field, so they lose their roles before it takes the focus: changed later, they
+// made Firefox make the field again, and Orca, whose focus was then on one gone,
+// read the whole page from its top as the page finished loading.
 export function openTerminal(element) {
   const term = new Terminal({ cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
   term.open(element);
+  for (const clicked of [term.element, term.element.querySelector('.xterm-screen')]) clicked.setAttribute('role', 'none');
   term.textarea.setAttribute('aria-label', 'Console');
   return term;
 }
