@@ -78,13 +78,13 @@ const noticeHtml = notices
 // Split and joined rather than replaced, so no $ in the code means anything.
 const fill = (text, marker, value) => text.split(marker).join(value);
 const script = (code) => code.replace(/<\/script/gi, '<\\/script');
-function html({ shown, program }, pageCode) {
+function html(elements, pageCode) {
   let text = readFileSync(join(here, 'page.html'), 'utf8');
   text = fill(text, '@PROJECT_VERSION@', version);
   text = fill(text, '/*STYLES*/', styles);
   text = fill(text, '<!--NOTICES-->', noticeHtml);
-  text = fill(text, '<!--FIRST-OUTPUT-->', shown);
-  text = fill(text, '<!--PROGRAM-->', program);
+  text = fill(text, '<!--FIRST-OUTPUT-->', elements['first-output']);
+  text = fill(text, '<!--PROGRAM-->', elements.program);
   return fill(text, '/*SCRIPT*/', script(pageCode));
 }
 const moduleBytes = readFileSync(modulePath);
@@ -99,7 +99,7 @@ writeFileSync(out, html(programElements(moduleBytes, shown), page.code));
 writeFileSync(`${out}.inputs`, `${bundled.join('\n')}\n`);
 const firstOutput = { FIRST_OUTPUT: JSON.stringify(new TextDecoder().decode(shown).replace(/\n/g, '\r\n')) };
 const reference = await bundle('reference.js', firstOutput);
-writeFileSync(referenceOut, html({ shown: '', program: '' }, reference.code));
+writeFileSync(referenceOut, html({ 'first-output': '', program: '' }, reference.code));
 const alone = await bundle('xterm-alone.js', firstOutput);
 writeFileSync(
   aloneOut,

@@ -10,13 +10,14 @@ import { deflateSync } from 'node:zlib';
 import { firstOutput, WAITING } from './program.mjs';
 
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
-const element = (id, text) => `<script type="application/octet-stream" id="${id}">${text}</script>`;
+const opening = (id) => `<script type="application/octet-stream" id="${id}">`;
+// Each element, by its id.
 export const programElements = (bytes, shown) => ({
-  shown: element('first-output', base64(shown)),
-  program: element('program', deflateSync(bytes, { level: 9 }).toString('base64')),
+  'first-output': `${opening('first-output')}${base64(shown)}</script>`,
+  program: `${opening('program')}${deflateSync(bytes, { level: 9 }).toString('base64')}</script>`,
 });
-// Each element as it stands in a page, for a test to find and replace.
-export const elementPattern = (id) => new RegExp(`<script type="application/octet-stream" id="${id}">[^<]*</script>`);
+// The element of ID as it stands in a page, for a test to find and replace.
+export const elementPattern = (id) => new RegExp(`${opening(id)}[^<]*</script>`);
 
 // What the module of BYTES writes before its first read, for the page to show
 // before its Worker has run the program, which then checks that it writes the same

@@ -4,7 +4,7 @@
 // file runs in a Worker for each run (worker.js), feeds line by line and stops.
 import { Flags, openpty } from 'xterm-pty';
 import { announcer } from './announce.js';
-import { afterDrawn, openTerminal, readable } from './terminal.mjs';
+import { afterDrawn, onceDrawn, openTerminal } from './terminal.mjs';
 import { ENDED, FAILED, notCompiled, STOPPED, WASM_FORBIDDEN, WORKER_FORBIDDEN } from './texts.mjs';
 import { takeInput } from './input.js';
 import { forbidden } from './program.mjs';
@@ -69,10 +69,6 @@ function newWorker() {
 
 const KILL_LINE = '\x15'; // Ctrl-U: the line discipline drops the line typed so far
 
-// The page's footer (its version and notices) waits until the console has drawn its
-// first line: laid out with it, it held the line up. The parser has not reached
-// it yet; a page whose script does not run shows it at once.
-document.documentElement.classList.add('opening');
 const { master, slave } = openpty();
 const consoleElement = document.getElementById('console');
 const term = openTerminal(consoleElement);
@@ -254,10 +250,7 @@ slave.onSignal((signal) => {
 });
 
 run();
-afterDrawn(term, () => {
-  readable(consoleElement, term);
-  document.documentElement.classList.remove('opening');
-});
+onceDrawn(consoleElement, term);
 // A page of its own takes the keys at once. In a frame it leaves the host's focus
 // and scroll alone until the console is clicked or tapped, which xterm.js answers.
 if (window.top === window) term.focus();

@@ -66,8 +66,10 @@ function readAsLines(element, term) {
 // screen's, empty but for the text field, as "clickable". They hold the text
 // field, so they lose their roles before it takes the focus: changed later, they
 // made Firefox make the field again, and Orca, whose focus was then on one gone,
-// read the whole page from its top as the page finished loading.
+// read the whole page from its top as the page finished loading. The page is
+// "opening" until onceDrawn.
 export function openTerminal(element) {
+  document.documentElement.classList.add('opening');
   const term = new Terminal({ cursorBlink: true, rows: 24, cols: 80, scrollback: 1000 });
   term.open(element);
   for (const clicked of [term.element, term.element.querySelector('.xterm-screen')]) clicked.setAttribute('role', 'none');
@@ -75,8 +77,8 @@ export function openTerminal(element) {
   return term;
 }
 
-// Screen-reader mode, turned on once the terminal has drawn its first line (see
-// afterDrawn): turning it on takes some milliseconds the line need not wait for,
+// Screen-reader mode, turned on once the terminal has drawn its first line
+// (onceDrawn): turning it on takes some milliseconds the line need not wait for,
 // and a screen reader has the line from the page's own live region (announce.js).
 // Turned on as the terminal is made, xterm.js 5.5 gives the rows it keeps for
 // screen readers no height, so that reading by line reads the whole console as
@@ -84,7 +86,7 @@ export function openTerminal(element) {
 // it adds, until a key empties it, so it is hidden from screen readers: left in,
 // its growing text kept Firefox sending events that the screen reader had to work
 // through.
-export function readable(element, term) {
+function readable(element, term) {
   term.options.screenReaderMode = true;
   term.element.querySelector('.live-region').setAttribute('aria-hidden', 'true');
   readAsLines(element, term);
@@ -107,5 +109,17 @@ export function afterDrawn(term, callback) {
   const timer = setTimeout(settle, MOST_WAIT_MS);
   term.write('', () => {
     if (!done) drawn = term.onRender(settle);
+  });
+}
+
+// Once the terminal has drawn what it was first given: screen-reader mode on, and
+// the page's footer (its version and notices) shown, which the page's style hides
+// while the page is "opening" (from openTerminal, before the parser reaches the
+// footer): laid out with the console, it held the first line up. A page whose
+// script does not run shows it at once.
+export function onceDrawn(element, term) {
+  afterDrawn(term, () => {
+    readable(element, term);
+    document.documentElement.classList.remove('opening');
   });
 }

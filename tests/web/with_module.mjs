@@ -15,10 +15,9 @@ function shownOf(bytes) {
 // The page with the module of BYTES in place of the one it holds, showing SHOWN
 // (bytes) first: by default what that module writes first.
 export function withModule(html, bytes, shown = shownOf(bytes)) {
-  const elements = programElements(bytes, shown);
-  for (const [part, id] of [['shown', 'first-output'], ['program', 'program']]) {
+  for (const [id, element] of Object.entries(programElements(bytes, shown))) {
     if (!elementPattern(id).test(html)) throw new Error(`no <script id="${id}"> in the page`);
-    html = html.replace(elementPattern(id), () => elements[part]);
+    html = html.replace(elementPattern(id), () => element);
   }
   return html;
 }
