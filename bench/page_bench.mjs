@@ -3,11 +3,12 @@
 // terminal-reference.html (the same file, with the terminal alone writing the
 // program's first output at once) and xterm-alone.html (xterm.js and its CSS and
 // nothing else, writing the same), loaded in turn from file://, LOADS times each
-// (default 20: over 10, the ratio moved by 0.1 from run to run), in each ENGINE
+// (default 20; of 60, the ratios' middle 90% spanned 0.07 to 0.14), in each ENGINE
 // (default: every engine the page's cases run in, through tests/web/browsers.mjs).
 // It prints the page's size and, for each engine, how long after the start of the
 // load each page's first line shows, the ratios of the page's median to each
-// reference's (the goal against xterm.js alone: 1.1), and, for the page,
+// reference's (the goal against xterm.js alone: 1.1), with the middle 90% of each
+// ratio over resamplings of the loads (see interval()), and, for the page,
 // how far the preparation pause (4 viruses) and the closing pause are from their
 // lengths, which it takes from the page's cases (tests/web/pauses.mjs), and how
 // long after Ctrl-C in a pause the line that says the program stopped shows. A
@@ -71,6 +72,18 @@ async function measure(engine, path, isPage) {
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
+// How far a ratio of medians may be off, from the loads' own spread: the middle 90%
+// of that ratio over 1,000 resamplings of the loads (with a fixed seed, so that the
+// same times give the same figures). One run's loads spread over tens of
+// milliseconds, more than what a change to the page may take from its first line.
+function interval(values, others) {
+  let seed = 1;
+  const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+  const resampled = (v) => v.map(() => v[Math.floor(random() * v.length)]);
+  const ratio = () => median(resampled(values)) / median(resampled(others));
+  const ratios = sorted(Array.from({ length: 1000 }, ratio));
+  return `${ratios[50].toFixed(2)} to ${ratios[949].toFixed(2)}`;
+}
 const range = (values) =>
   `median ${median(values).toFixed(1)} ms, from ${sorted(values)[0].toFixed(1)} to ${sorted(values).at(-1).toFixed(1)} ms`;
 
@@ -101,7 +114,10 @@ for (const engine of chosen) {
     for (const { path, runs, isPage } of order) runs.push(await measure(engine, path, isPage));
   }
   const firstOf = (runs) => runs.map((r) => r.first);
-  const ratio = (runs) => (median(firstOf(page)) / median(firstOf(runs))).toFixed(2);
+  const ratio = (runs) => {
+    const [ours, theirs] = [firstOf(page), firstOf(runs)];
+    return `${(median(ours) / median(theirs)).toFixed(2)}, 90% of resamplings ${interval(ours, theirs)}`;
+  };
   console.log(`${engine} ${versions[engine]}:`);
   console.log(`  first line, the page:           ${range(firstOf(page))}`);
   console.log(`  first line, the reference:      ${range(firstOf(reference))}`);
