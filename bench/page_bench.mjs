@@ -3,7 +3,7 @@
 // terminal-reference.html (the same file, with the terminal alone writing the
 // program's first output at once) and xterm-alone.html (xterm.js and its CSS and
 // nothing else, writing the same), loaded in turn from file://, LOADS times each
-// (default 20; of 60, the ratios' middle 90% spanned 0.07 to 0.14), in each ENGINE
+// (default 20; how far each ratio may be off is printed beside it), in each ENGINE
 // (default: every engine the page's cases run in, through tests/web/browsers.mjs).
 // It prints the page's size and, for each engine, how long after the start of the
 // load each page's first line shows, the ratios of the page's median to each
@@ -80,8 +80,8 @@ function interval(values, others) {
   let seed = 1;
   const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
   const resampled = (v) => v.map(() => v[Math.floor(random() * v.length)]);
-  const ratio = () => median(resampled(values)) / median(resampled(others));
-  const ratios = sorted(Array.from({ length: 1000 }, ratio));
+  const once = () => median(resampled(values)) / median(resampled(others));
+  const ratios = sorted(Array.from({ length: 1000 }, once));
   return `${ratios[50].toFixed(2)} to ${ratios[949].toFixed(2)}`;
 }
 const range = (values) =>

@@ -11,10 +11,11 @@ import { firstOutput, WAITING } from './program.mjs';
 
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 const opening = (id) => `<script type="application/octet-stream" id="${id}">`;
+const element = (id, text) => `${opening(id)}${text}</script>`;
 // Each element, by its id.
 export const programElements = (bytes, shown) => ({
-  'first-output': `${opening('first-output')}${base64(shown)}</script>`,
-  program: `${opening('program')}${deflateSync(bytes, { level: 9 }).toString('base64')}</script>`,
+  'first-output': element('first-output', base64(shown)),
+  program: element('program', deflateSync(bytes, { level: 9 }).toString('base64')),
 });
 // The element of ID as it stands in a page, for a test to find and replace.
 export const elementPattern = (id) => new RegExp(`${opening(id)}[^<]*</script>`);
